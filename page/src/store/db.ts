@@ -1,0 +1,60 @@
+import Dexie, { type EntityTable, type Transaction } from "dexie";
+import type { ActivityLog, AppNotification, Project, Session, SettingEntry, Task } from "./types";
+import { defaultProjectType } from "./types";
+
+export const databaseName = "ZandrelDB";
+
+/** Projects from before version 2 had no type; they were all worked-on projects. */
+function giveProjectsAType(tx: Transaction) {
+  return tx
+    .table<Project>("projects")
+    .toCollection()
+    .modify((project) => {
+      if (!project.type) project.type = defaultProjectType;
+    });
+}
+
+interface SchemaVersion {
+  version: number;
+  stores: Record<string, string>;
+  /** Runs once, when a database of an older version is brought to this one. */
+  upgrade?: (tx: Transaction) => Promise<unknown>;
+}
+
+/** The schema of each version; a table keeps its declaration until a later version declares it again. */
+export const schemaVersions: readonly SchemaVersion[] = [
+  {
+    version: 1,
+    stores: {
+      tasks: "++id, projectId, status, *dependencies",
+      projects: "++id, name",
+      sessions: "++id, taskId, start, end",
+      settings: "++id, key",
+    },
+  },
+  { version: 2, stores: { projects: "++id, name, type" }, upgrade: giveProjectsAType },
+  { version: 3, stores: { notifications: "++id, type, read, createdAt" } },
+  { version: 4, stores: { activityLogs: "++id, action, entityType, createdAt" } },
+]
+
+export const currentSchemaVersion = schemaVersions.length;
+
+export class ZandrelDB extends Dexie {
+  tasks!: EntityTable<Task, "id">;
+  projects!: EntityTable<Project, "id">;
+  sessions!: EntityTable<Session, "id">;
+  settings!: EntityTable<SettingEntry, "id">;
+  notifications!: EntityTable<AppNotification, "id">;
+  activityLogs!: EntityTable<ActivityLog, "id">;
+
+  constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
+    super(name, options);
+    for (const { version, stores, upgrade } of schemaVersions) {
+      const declared = this.version(version).stores(stores);
+      if (upgrade) declared.upgrade(upgrade);
+    }
+  }
+}
+
+/** The one database object of the page. Dexie opens (and upgrades) it on first use. */
+export const db = new ZandrelDB();
