@@ -1,0 +1,25 @@
+#pragma once
+// Which addresses the window may show. The window only ever shows the page's own origin;
+// web addresses go to the desktop's browser; everything else is refused.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zandrel {
+
+inline constexpr std::string_view pageScheme = "zandrel";
+inline constexpr std::string_view pageOrigin = "zandrel://localhost";
+
+enum class NavigationDecision { Show, OpenInBrowser, Refuse };
+
+// True for `origin` itself and for any address below it ("/", "?" or "#" right after the origin).
+bool isOwnAddress(std::string_view uri, std::string_view origin);
+
+NavigationDecision decideNavigation(std::string_view uri, bool newWindow, std::string_view origin);
+
+// The path part of an address of the page's origin ("" for the bare origin), without query or
+// fragment; nothing for any other address.
+std::optional<std::string> pagePathOf(std::string_view uri);
+
+}  // namespace zandrel
