@@ -43,6 +43,8 @@ GtkWidget* createMainWindow(const AppContext& context, WebKitWebView* view) {
     gtk_window_set_icon(GTK_WINDOW(window), icon.get());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // WebKit asks to close the view (for example when a WebDriver session ends): close the window.
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     return window;
 }
 

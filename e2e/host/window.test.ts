@@ -1,0 +1,165 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { webdriverProgram } from "../support/paths";
+import { waitUntil } from "../support/processes";
+import { startWebDriver, type WebDriverServer, type WebDriverSession } from "../support/webdriver";
+import { windowsOfClass } from "../support/x11";
+
+// The real program in a real window, with storage homes of its own.
+const home = mkdtempSync(join(tmpdir(), "zandrel-host-"));
+let driver: WebDriverServer;
+
+beforeAll(async () => {
+  driver = await startWebDriver({
+    ...process.env,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+  });
+});
+afterAll(async () => {
+  await driver?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+async function openWindow(): Promise<WebDriverSession> {
+  const session = await driver.newSession(webdriverProgram);
+  await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
+  return session;
+}
+
+/** Runs `body` inside the page with a raw IndexedDB handle on ZandrelDB as `database`. */
+function withDatabase<T>(session: WebDriverSession, body: string, ...args: unknown[]) {
+  return session.executeAsync<T>(
+    `const done = arguments[arguments.length - 1];
+     const request = indexedDB.open("ZandrelDB");
+     request.onerror = () => done({ error: String(request.error) });
+     request.onsuccess = async () => {
+       const database = request.result;
+       try { done(await (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))); }
+       catch (e) { done({ error: String(e) }); }
+       finally { database.close(); }
+     };`,
+    ...args,
+  );
+}
+
+const addTaskCommitted = `
+  const [title] = args;
+  return new Promise((resolve, reject) => {
+    const tx = database.transaction("tasks", "readwrite");
+    const now = new Date();
+    tx.objectStore("tasks").add({ title, status: "not_started", priority: "medium", dependencies: [], createdAt: now, updatedAt: now });
+    tx.oncomplete = () => resolve("committed");
+    tx.onerror = () => reject(tx.error);
+  });`;
+
+const taskTitles = `
+  return new Promise((resolve, reject) => {
+    const request = database.transaction("tasks").objectStore("tasks").getAll();
+    request.onsuccess = () => resolve(request.result.map((t) => t.title));
+    request.onerror = () => reject(request.error);
+  });`;
+
+function programPids(): number[] {
+  try {
+    return execFileSync("pgrep", ["-f", `^${webdriverProgram} --automation`], { encoding: "utf8" })
+      .trim()
+      .split("\n")
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+describe("the program's window", () => {
+  it("is one window titled Zandrel, 1280 × 800 inside, resizable and decorated, showing the dashboard", async () => {
+    const session = await openWindow();
+    try {
+      expect(await session.url()).toBe("zandrel://localhost/dashboard");
+      expect(await session.execute<number[]>("return [innerWidth, innerHeight]")).toEqual([1280, 800]);
+      const windows = await waitUntil(() => {
+        const found = windowsOfClass("com.orvenhal.zandrel");
+        return found.length ? found : undefined;
+      }, "the X11 window");
+      expect(windows.map((w) => w.title)).toEqual(["Zandrel"]);
+      // A window that cannot be resized carries equal minimum and maximum sizes; an undecorated one Motif hints.
+      expect(windows[0]!.properties).not.toMatch(/program specified maximum size/);
+      expect(windows[0]!.properties).not.toMatch(/_MOTIF_WM_HINTS/);
+      expect(await session.execute<string>("return document.title")).toBe("Zandrel — Local Task Execution System");
+    } finally {
+      await session.close();
+    }
+  });
+
+  it("keeps showing its own origin when the page tries to leave it or open windows", async () => {
+    const session = await openWindow();
+    try {
+      const opened = await session.execute<boolean>(`return window.open("https://example.com/") === null`);
+      expect(opened).toBe(true);
+      await session.execute(`location.href = "https://example.com/elsewhere"; return null`);
+      await session.execute(`location.href = "file:///etc/passwd"; return null`);
+      await new Promise((r) => setTimeout(r, 500));
+      expect(await session.url()).toBe("zandrel://localhost/dashboard");
+      // An address of our origin is still followed.
+      await session.execute(`location.href = "/projects"; return null`);
+      await waitUntil(async () => (await session.url()).endsWith("/projects") || undefined, "/projects");
+    } finally {
+      await session.close();
+    }
+  });
+
+  it("opens ZandrelDB at schema version 4 with its six tables", async () => {
+    const session = await openWindow();
+    try {
+      await waitUntil(() => session.execute<boolean>(`return document.readyState === "complete" || undefined`), "load");
+      const shape = await withDatabase<{ version: number; stores: string[] }>(
+        session,
+        `return { version: database.version, stores: [...database.objectStoreNames].sort() };`,
+      );
+      expect(shape.version / 10).toBe(4); // Dexie keeps schema version n as IndexedDB version n × 10
+      expect(shape.stores).toEqual(["activityLogs", "notifications", "projects", "sessions", "settings", "tasks"]);
+    } finally {
+      await session.close();
+    }
+  });
+});
+
+describe("storage that lasts", () => {
+  it("keeps tasks and the theme when the program is closed and started again", async () => {
+    const first = await openWindow();
+    expect(await withDatabase(first, addTaskCommitted, "survives a restart")).toBe("committed");
+    await first.execute(`localStorage.setItem("theme", "light"); return null`);
+    await first.close();
+    await waitUntil(() => (programPids().length === 0 ? true : undefined), "the program to end");
+
+    const second = await openWindow();
+    try {
+      expect(await withDatabase(second, taskTitles)).toContain("survives a restart");
+      expect(await second.execute<string>("return document.documentElement.className")).toBe("light");
+    } finally {
+      await second.execute(`localStorage.removeItem("theme"); return null`);
+      await second.close();
+    }
+  });
+
+  it("keeps a committed task when the program is killed right after the write", async () => {
+    const first = await openWindow();
+    expect(await withDatabase(first, addTaskCommitted, "survives SIGKILL")).toBe("committed");
+    const pids = programPids();
+    expect(pids).toHaveLength(1);
+    process.kill(pids[0]!, "SIGKILL");
+    await waitUntil(() => (programPids().length === 0 ? true : undefined), "the program to die");
+    await first.close().catch(() => undefined);
+
+    const second = await openWindow();
+    try {
+      expect(await withDatabase(second, taskTitles)).toContain("survives SIGKILL");
+    } finally {
+      await second.close();
+    }
+  });
+});

@@ -1,0 +1,137 @@
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, afterEach, describe, expect, it } from "vitest";
+import { launchChromium } from "../support/chromium";
+import { startPageServer } from "../support/page-server";
+
+let server: Awaited<ReturnType<typeof startPageServer>>;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+
+beforeAll(async () => {
+  server = await startPageServer();
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+beforeEach(async () => {
+  context = await browser.newContext();
+  page = await context.newPage();
+});
+afterEach(async () => {
+  await context.close();
+});
+
+const screenText = () => page.locator("#root").innerText();
+
+describe("page boot", () => {
+  it("redirects the root path to /dashboard without leaving a history entry", async () => {
+    await page.goto(`${server.origin}/projects`);
+    const before = await page.evaluate(() => history.length);
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL(`${server.origin}/dashboard`);
+    await expect.poll(screenText).toContain("/DASHBOARD");
+    // The root's own entry was replaced: one entry more than before, and back leads to /projects.
+    expect(await page.evaluate(() => history.length)).toBe(before + 1);
+    await page.goBack();
+    expect(page.url()).toBe(`${server.origin}/projects`);
+  });
+
+  it.each(["/tasks/12", "/analytics/timeline/", "/projects"])("shows the page at the deep link %s and after a reload", async (path) => {
+    await page.goto(`${server.origin}${path}`);
+    const shown = path.replace(/\/$/, "").toUpperCase();
+    await expect.poll(screenText).toContain(shown);
+    await page.reload();
+    await expect.poll(screenText).toContain(shown);
+  });
+
+  it("opens ZandrelDB at schema version 4 with its six tables", async () => {
+    await page.goto(`${server.origin}/dashboard`);
+    const shape = await page.evaluate(async () => {
+      // Wait for the page's own open (and upgrade) to finish before looking.
+      for (let i = 0; i < 100 && !(await indexedDB.databases()).some((d) => d.name === "ZandrelDB"); i++)
+        await new Promise((r) => setTimeout(r, 20));
+      const database = await new Promise<IDBDatabase>((resolve, reject) => {
+        const request = indexedDB.open("ZandrelDB");
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const stores = [...database.objectStoreNames].sort();
+      const version = database.version;
+      database.close();
+      return { stores, version };
+    });
+    // Dexie keeps schema version n as IndexedDB version n × 10.
+    expect(shape.version / 10).toBe(4);
+    expect(shape.stores).toEqual(["activityLogs", "notifications", "projects", "sessions", "settings", "tasks"]);
+  });
+
+  it("numbers records the way IndexedDB's key generator does: no reuse, not even after clearing", async () => {
+    await page.goto(`${server.origin}/dashboard`);
+    const ids = await page.evaluate(async () => {
+      const database = await new Promise<IDBDatabase>((resolve, reject) => {
+        const request = indexedDB.open("ZandrelDB", 40);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const run = (work: (store: IDBObjectStore) => IDBRequest) =>
+        new Promise<unknown>((resolve, reject) => {
+          const request = work(database.transaction("tasks", "readwrite").objectStore("tasks"));
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+      const task = { title: "t", status: "not_started", priority: "medium", dependencies: [] };
+      const first = await run((s) => s.add(task));
+      const second = await run((s) => s.add(task));
+      await run((s) => s.clear());
+      const afterClear = await run((s) => s.add(task));
+      await run((s) => s.put({ ...task, id: 50 }));
+      const afterExplicit = await run((s) => s.add(task));
+      database.close();
+      return [first, second, afterClear, afterExplicit];
+    });
+    expect(ids).toEqual([1, 2, 3, 51]);
+  });
+});
+
+describe("theme before the first paint", () => {
+  /** Records the root element's classes at the moment the body is parsed, which is before anything paints. */
+  async function classesAtFirstBody() {
+    await page.addInitScript(() => {
+      new MutationObserver((_, observer) => {
+        if (document.body) {
+          (window as unknown as { classesAtBody: string }).classesAtBody = document.documentElement.className;
+          observer.disconnect();
+        }
+      }).observe(document, { childList: true, subtree: true });
+    });
+  }
+
+  it.each([
+    ["missing", null, "dark"],
+    ["empty", "", "dark"],
+    ["dark", "dark", "dark"],
+    ["light", "light", "light"],
+  ])("with the stored theme %s the root has the class %s", async (_, stored, expected) => {
+    await page.goto(`${server.origin}/dashboard`);
+    await page.evaluate((value) => {
+      if (value === null) localStorage.removeItem("theme");
+      else localStorage.setItem("theme", value);
+    }, stored);
+    await classesAtFirstBody();
+    await page.reload();
+    const atBody = await page.evaluate(() => (window as unknown as { classesAtBody: string }).classesAtBody);
+    expect(atBody.split(" ")).toContain(expected);
+    expect(atBody.split(" ").includes("dark")).toBe(expected === "dark");
+  });
+
+  it("paints the light palette from the first frame after a reload", async () => {
+    await page.goto(`${server.origin}/dashboard`);
+    await page.evaluate(() => localStorage.setItem("theme", "light"));
+    await page.reload();
+    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    expect(background).toBe("rgb(246, 246, 244)");
+  });
+});

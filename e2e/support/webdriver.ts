@@ -1,0 +1,69 @@
+import { freePort, startProgram, waitUntil, type Started } from "./processes";
+
+/** A minimal client of the W3C WebDriver protocol, enough to drive the real window. */
+export class WebDriverSession {
+  constructor(
+    private readonly base: string,
+    readonly id: string,
+  ) {}
+
+  private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await response.json()) as { value: T & { error?: string; message?: string } };
+    if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${json.value.error} ${json.value.message ?? ""}`);
+    return json.value;
+  }
+
+  url() {
+    return this.call<string>("GET", "/url");
+  }
+  navigate(url: string) {
+    return this.call<null>("POST", "/url", { url });
+  }
+  refresh() {
+    return this.call<null>("POST", "/refresh", {});
+  }
+  /** Runs `script` (a function body) in the page; `args` are its `arguments`. */
+  execute<T>(script: string, ...args: unknown[]) {
+    return this.call<T>("POST", "/execute/sync", { script, args });
+  }
+  /** Like `execute`, but the script calls `arguments[arguments.length - 1]` with its answer. */
+  executeAsync<T>(script: string, ...args: unknown[]) {
+    return this.call<T>("POST", "/execute/async", { script, args });
+  }
+  close() {
+    return this.call<null>("DELETE", "");
+  }
+}
+
+export interface WebDriverServer extends Started {
+  newSession(program: string, args?: string[]): Promise<WebDriverSession>;
+}
+
+/** Starts WebKitWebDriver; every program it starts inherits `env` (its storage homes, its display). */
+export async function startWebDriver(env: NodeJS.ProcessEnv): Promise<WebDriverServer> {
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  // WebKitWebDriver prints nothing when it is ready: wait for its port instead.
+  const started = await startProgram("WebKitWebDriver", [`--port=${port}`], null, env);
+  await waitUntil(() => fetch(`${base}/status`).then((r) => r.ok || undefined, () => undefined), "WebKitWebDriver");
+  return {
+    ...started,
+    async newSession(program, args = ["--automation"]) {
+      const response = await fetch(`${base}/session`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({
+          capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args } } },
+        }),
+      });
+      const json = (await response.json()) as { value: { sessionId?: string; message?: string } };
+      if (!json.value.sessionId) throw new Error(`no WebDriver session: ${json.value.message}`);
+      return new WebDriverSession(base, json.value.sessionId);
+    },
+  };
+}

@@ -1,0 +1,22 @@
+import { execFileSync } from "node:child_process";
+
+export interface TopLevelWindow {
+  id: string;
+  title: string;
+  properties: string;
+}
+
+/** The shown X11 windows of `wmClass`, read with xwininfo and xprop (GTK's hidden leader window is left out). */
+export function windowsOfClass(wmClass: string): TopLevelWindow[] {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const windows: TopLevelWindow[] = [];
+  for (const line of tree.split("\n")) {
+    const match = line.match(/^\s*(0x[0-9a-f]+) "([^"]*)": \("([^"]*)" "([^"]*)"\)/);
+    if (!match || (match[3] !== wmClass && match[4] !== wmClass)) continue;
+    const state = execFileSync("xwininfo", ["-id", match[1]!], { encoding: "utf8" });
+    if (!/Map State: IsViewable/.test(state)) continue;
+    const properties = execFileSync("xprop", ["-id", match[1]!], { encoding: "utf8" });
+    windows.push({ id: match[1]!, title: match[2]!, properties });
+  }
+  return windows;
+}
