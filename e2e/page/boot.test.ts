@@ -110,11 +110,11 @@ describe("theme before the first paint", () => {
   }
 
   it.each([
-    ["missing", null, "dark"],
-    ["empty", "", "dark"],
-    ["dark", "dark", "dark"],
-    ["light", "light", "light"],
-  ])("with the stored theme %s the root has the class %s", async (_, stored, expected) => {
+    { label: "missing", stored: null, expected: "dark" },
+    { label: "empty", stored: "", expected: "dark" },
+    { label: "dark", stored: "dark", expected: "dark" },
+    { label: "light", stored: "light", expected: "light" },
+  ])("with the stored theme $label the root has the class $expected", async ({ stored, expected }) => {
     await page.goto(`${server.origin}/dashboard`);
     await page.evaluate((value) => {
       if (value === null) localStorage.removeItem("theme");

@@ -1,0 +1,65 @@
+# The two commands: `make run` and `make test`. Both install what is missing first.
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+
+# Every Debian package the project needs to build, run, test and benchmark, in one place.
+DEBIAN_PACKAGES := build-essential cmake pkg-config \
+	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev \
+	xvfb xauth x11-utils dbus procps webkit2gtk-driver chromium
+NODE_MIN := 20.19
+
+HOST_BUILD := build/host
+DEV_HOST_BUILD := build/host-dev
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+PAGE_SOURCES := $(shell find page -type f -not -path '*/node_modules/*' 2>/dev/null) package.json package-lock.json
+HOST_SOURCES := $(shell find host -type f 2>/dev/null)
+
+.PHONY: run test deps debian-packages node-check page host dev bench clean
+
+run: deps page host
+	$(HOST_BUILD)/zandrel
+
+test: deps page host
+	scripts/test-all.sh
+
+deps: debian-packages node-check node_modules/.package-lock.json
+
+debian-packages:
+	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
+		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "Installing Debian packages:" $$missing; \
+		$(SUDO) apt-get update -qq && \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+node-check:
+	@command -v node >/dev/null || { echo "Node.js $(NODE_MIN) or newer is needed (node not found)"; exit 1; }
+	@node -e 'const [a,b]=process.versions.node.split(".").map(Number),[x,y]="$(NODE_MIN)".split(".").map(Number);process.exit(a>x||(a===x&&b>=y)?0:1)' \
+		|| { echo "Node.js $(NODE_MIN) or newer is needed (found $$(node --version))"; exit 1; }
+
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --no-audit --no-fund
+
+page: dist/index.html
+
+dist/index.html: $(PAGE_SOURCES)
+	npm run build
+
+host: dist/index.html
+	@[ -f $(HOST_BUILD)/CMakeCache.txt ] || cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release -DZANDREL_AUTOMATION=ON
+	cmake --build $(HOST_BUILD) -j2
+
+# Development: the page from Vite's dev server (hot reload) in a host built to load it.
+dev: deps
+	@[ -f $(DEV_HOST_BUILD)/CMakeCache.txt ] || cmake -S host -B $(DEV_HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZANDREL_DEV_SERVER=ON -DZANDREL_TESTS=OFF
+	@[ -f dist/index.html ] || npm run build
+	cmake --build $(DEV_HOST_BUILD) -j2 --target zandrel
+	npm run dev & dev=$$!; trap "kill $$dev" EXIT; \
+		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; $(DEV_HOST_BUILD)/zandrel
+
+bench: deps page host
+	scripts/with-display.sh node bench/startup.mjs
+
+clean:
+	rm -rf build dist
