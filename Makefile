@@ -59,7 +59,7 @@ dev: deps
 		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; $(DEV_HOST_BUILD)/zandrel
 
 bench: deps page host
-	scripts/with-display.sh node bench/startup.mjs
+	scripts/with-display.sh npx tsx bench/startup.ts
 
 clean:
 	rm -rf build dist
