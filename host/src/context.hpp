@@ -2,6 +2,7 @@
 // The application context: everything fixed when the program is built, assembled once per run.
 
 #include "asset_table.hpp"
+#include "identity.hpp"
 #include "window_icon.hpp"
 
 #include <cstddef>
@@ -12,7 +13,7 @@ namespace zandrel {
 
 struct WindowConfig {
     std::string_view label = "main";
-    std::string_view title = "Zandrel";
+    std::string_view title = identity::productName;  // the product name is the window title
     std::string_view entryPath = "/";
     int innerWidth = 1280;
     int innerHeight = 800;
