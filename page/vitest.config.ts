@@ -1,6 +1,9 @@
 import { defineConfig } from "vitest/config";
 import { fileURLToPath } from "node:url";
 
+// Dates are shown in the local time zone: test in one that is not UTC, so a slip shows.
+process.env.TZ = "America/New_York";
+
 export default defineConfig({
   root: fileURLToPath(new URL(".", import.meta.url)),
   test: {

@@ -1,0 +1,42 @@
+// Timers: sessions open on start and close on pause or stop, in one transaction with the status.
+import { db } from "../store/db";
+import { firstOpenSession } from "../store/queries";
+import type { Session, Stored, Task, TaskStatus } from "../store/types";
+import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
+import { canTransition } from "./status";
+
+/** Opens a session and sets `in_progress`. Callers check first that the task has no open session. */
+export async function startTask(task: Stored<Task>): Promise<void> {
+  if (task.status !== "in_progress" && !canTransition(task.status, "in_progress")) {
+    throw new Error(`Cannot start task from status: ${task.status}`);
+  }
+  const now = new Date();
+  const session: Session = { taskId: task.id, start: now };
+  const sessionId = await db.transaction("rw", db.tasks, db.sessions, async () => {
+    await db.tasks.update(task.id, { status: "in_progress", updatedAt: now });
+    return (await db.sessions.add(session)) as number;
+  });
+  sendTaskUpdate(task.id, { status: "in_progress" });
+  sendSessionCreation({ ...session, id: sessionId });
+}
+
+/** Closes the first open session (if any) and sets `status`, whatever the task's status was. */
+async function closeTimer(task: Stored<Task>, status: TaskStatus): Promise<void> {
+  const now = new Date();
+  const closedId = await db.transaction("rw", db.tasks, db.sessions, async () => {
+    const open = await firstOpenSession(task.id);
+    if (open) await db.sessions.update(open.id, { end: now });
+    await db.tasks.update(task.id, { status, updatedAt: now });
+    return open?.id;
+  });
+  sendTaskUpdate(task.id, { status });
+  if (closedId !== undefined) sendSessionUpdate(closedId, { end: now });
+}
+
+export function pauseTask(task: Stored<Task>): Promise<void> {
+  return closeTimer(task, "paused");
+}
+
+export function stopTask(task: Stored<Task>, finalStatus: "done" | "partial_done" = "done"): Promise<void> {
+  return closeTimer(task, finalStatus);
+}

@@ -1,0 +1,70 @@
+// The read functions that more than one screen holds live (through `useLive`).
+import { db } from "./db";
+import type { ActivityLog, AppNotification, Id, Project, Session, Stored, Task, TaskStatus } from "./types";
+
+export interface TaskFilter {
+  status?: TaskStatus;
+  projectId?: Id;
+}
+
+export async function liveTasks(filter: TaskFilter = {}): Promise<Stored<Task>[]> {
+  const tasks = (await (filter.status !== undefined
+    ? db.tasks.where("status").equals(filter.status).toArray()
+    : db.tasks.toArray())) as Stored<Task>[];
+  return filter.projectId !== undefined ? tasks.filter((t) => t.projectId === filter.projectId) : tasks;
+}
+
+export async function liveTask(id: Id | undefined): Promise<Stored<Task> | undefined> {
+  return id === undefined ? undefined : ((await db.tasks.get(id)) as Stored<Task> | undefined);
+}
+
+export async function liveProjects(): Promise<Stored<Project>[]> {
+  return (await db.projects.toArray()) as Stored<Project>[];
+}
+
+export async function liveProject(id: Id | undefined): Promise<Stored<Project> | undefined> {
+  return id === undefined ? undefined : ((await db.projects.get(id)) as Stored<Project> | undefined);
+}
+
+export async function liveSessions(taskId?: Id): Promise<Stored<Session>[]> {
+  const sessions = taskId !== undefined ? db.sessions.where("taskId").equals(taskId).toArray() : db.sessions.toArray();
+  // The index gives (taskId, id) order: primary-key order within one task.
+  return (await sessions) as Stored<Session>[];
+}
+
+/** The task's first session without an end, in primary-key order. */
+export async function firstOpenSession(taskId: Id): Promise<Stored<Session> | undefined> {
+  return (await db.sessions
+    .where("taskId")
+    .equals(taskId)
+    .filter((s) => s.end === undefined)
+    .first()) as Stored<Session> | undefined;
+}
+
+export async function liveOpenSessions(): Promise<Stored<Session>[]> {
+  return (await db.sessions.filter((s) => s.end === undefined).toArray()) as Stored<Session>[];
+}
+
+// Newest first is the `createdAt` index read backwards: descending time, ties by higher id.
+
+export async function liveActivityLogs(limit = 100): Promise<Stored<ActivityLog>[]> {
+  return (await db.activityLogs.orderBy("createdAt").reverse().limit(limit).toArray()) as Stored<ActivityLog>[];
+}
+
+export async function liveTaskActivity(taskId: Id | undefined, limit = 50): Promise<Stored<ActivityLog>[]> {
+  if (taskId === undefined) return [];
+  return (await db.activityLogs
+    .orderBy("createdAt")
+    .reverse()
+    .filter((e) => e.entityType === "task" && e.entityId === taskId)
+    .limit(limit)
+    .toArray()) as Stored<ActivityLog>[];
+}
+
+export async function liveNotifications(limit = 50): Promise<Stored<AppNotification>[]> {
+  return (await db.notifications.orderBy("createdAt").reverse().limit(limit).toArray()) as Stored<AppNotification>[];
+}
+
+export async function liveUnreadCount(): Promise<number> {
+  return db.notifications.filter((n) => n.read === false).count();
+}
