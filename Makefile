@@ -59,6 +59,7 @@ dev: deps
 		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; $(DEV_HOST_BUILD)/zandrel
 
 bench: deps page host
+	npx tsx bench/engine.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
 
 clean:

@@ -1,0 +1,88 @@
+// The page's own engine in a real browser, driven by bench/engine.ts through Playwright.
+import { wouldCreateCycle } from "../../page/src/engine/dependencies";
+import { startTask } from "../../page/src/engine/time-tracking";
+import { applyEvent } from "../../page/src/server-link/events";
+import { pullSnapshot } from "../../page/src/server-link/snapshot";
+import { db } from "../../page/src/store/db";
+import { liveStats } from "../../page/src/store/stats";
+import type { Project, Session, Stored, Task } from "../../page/src/store/types";
+
+const statuses = ["not_started", "in_progress", "paused", "blocked", "partial_done", "done"] as const;
+
+async function timed<T>(work: () => Promise<T> | T): Promise<number> {
+  const start = performance.now();
+  await work();
+  return performance.now() - start;
+}
+
+function serverTask(id: number, title: string) {
+  return {
+    id,
+    title,
+    status: statuses[id % 6],
+    priority: "medium",
+    project_id: (id % 100) + 1,
+    dependencies: "[]",
+    created_at: "2026-12-01T08:00:00.000Z",
+    updated_at: "2026-12-02T09:00:00.000Z",
+  };
+}
+
+const bench = {
+  async seed(taskCount: number, projectCount: number, sessionCount: number) {
+    await db.open();
+    const now = Date.now();
+    const projects: Project[] = Array.from({ length: projectCount }, (_, i) => ({
+      name: `Project ${i + 1}`,
+      color: "#de8eff",
+      type: "active_project",
+      createdAt: new Date(now),
+    }));
+    const tasks: Task[] = Array.from({ length: taskCount }, (_, i) => ({
+      title: `Task ${i + 1}`,
+      status: statuses[i % 6]!,
+      priority: "medium",
+      projectId: (i % projectCount) + 1,
+      dependencies: i > 0 ? [i] : [],
+      createdAt: new Date(now),
+      updatedAt: new Date(now),
+    }));
+    const sessions: Session[] = Array.from({ length: sessionCount }, (_, i) => ({
+      taskId: (i % taskCount) + 1,
+      start: new Date(now - (i + 2) * 60_000),
+      end: new Date(now - (i + 1) * 60_000),
+    }));
+    return timed(async () => {
+      await db.projects.bulkAdd(projects);
+      await db.tasks.bulkAdd(tasks);
+      for (let i = 0; i < sessions.length; i += 20_000) await db.sessions.bulkAdd(sessions.slice(i, i + 20_000));
+    });
+  },
+  liveStats: () => timed(() => liveStats()),
+  async startTask(id: number) {
+    const task = (await db.tasks.get(id)) as Stored<Task>;
+    return timed(() => startTask(task));
+  },
+  cycleChain(length: number) {
+    const tasks = Array.from({ length }, (_, i) => ({ id: i + 1, status: "not_started" as const, dependencies: i + 2 <= length ? [i + 2] : [] }));
+    return timed(() => wouldCreateCycle(tasks, length, 1));
+  },
+  applyTaskUpdated(count: number) {
+    const messages = Array.from({ length: count }, (_, i) => JSON.stringify({ payload: serverTask((i % 10_000) + 1, `Updated ${i}`) }));
+    const log = console.log;
+    console.log = () => undefined;
+    return timed(async () => {
+      const writes = messages.map((data) => applyEvent("task_updated", data, { address: "" }));
+      await Promise.all(writes);
+    }).finally(() => (console.log = log));
+  },
+  snapshot(port: number) {
+    const log = console.log;
+    console.log = () => undefined;
+    return timed(() => pullSnapshot(port)).finally(() => (console.log = log));
+  },
+  serverTasks: (count: number) => Array.from({ length: count }, (_, i) => serverTask(i + 1, `Server ${i + 1}`)),
+};
+
+(window as unknown as { bench: typeof bench }).bench = bench;
+document.title = "ready";
