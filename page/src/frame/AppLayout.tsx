@@ -1,0 +1,37 @@
+import { useState } from "react";
+import { Outlet } from "react-router";
+import { AppSidebar } from "./AppSidebar";
+import { SidebarInset, SidebarProvider, useSidebar } from "./kit/sidebar";
+import { TooltipProvider } from "./kit/tooltip";
+import { ReminderScheduler } from "./notifications/ReminderScheduler";
+import { useGlobalShortcuts } from "./shortcuts";
+import { TimerBar } from "./timer-bar/TimerBar";
+import { Toaster } from "./toast";
+import { TopBar } from "./TopBar";
+
+function Shortcuts({ toggleTerminal }: { toggleTerminal(): void }) {
+  const { toggleSidebar } = useSidebar();
+  useGlobalShortcuts({ toggleSidebar, toggleTerminal });
+  return null;
+}
+
+export function AppLayout() {
+  const [terminalOpen, setTerminalOpen] = useState(false);
+  return (
+    <TooltipProvider>
+      <SidebarProvider>
+        <Shortcuts toggleTerminal={() => setTerminalOpen((open) => !open)} />
+        <ReminderScheduler />
+        <AppSidebar />
+        <SidebarInset>
+          <TopBar terminalOpen={terminalOpen} setTerminalOpen={setTerminalOpen} />
+          <div data-slot="content" className="flex-1 px-6 pt-4 pb-[max(1rem,var(--timer-bar-height,0px))]">
+            <Outlet />
+          </div>
+          <TimerBar />
+        </SidebarInset>
+        <Toaster />
+      </SidebarProvider>
+    </TooltipProvider>
+  );
+}

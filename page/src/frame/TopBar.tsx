@@ -1,0 +1,44 @@
+import { Link } from "react-router";
+import { Button } from "./kit/button";
+import { Icon } from "./kit/Icon";
+import { Separator } from "./kit/separator";
+import { SidebarTrigger } from "./kit/sidebar";
+import { Tooltip } from "./kit/tooltip";
+import { NotificationCenter } from "./notifications/NotificationCenter";
+import { QuickSearch } from "./QuickSearch";
+import { TerminalDialog } from "./TerminalDialog";
+import { ThemeToggle } from "./ThemeToggle";
+
+export function TopBar({ terminalOpen, setTerminalOpen }: { terminalOpen: boolean; setTerminalOpen(open: boolean): void }) {
+  return (
+    <header className="sticky top-0 z-30 flex h-16 shrink-0 items-center justify-between gap-4 border-b bg-background/80 px-6 backdrop-blur-md">
+      <div className="flex items-center gap-4">
+        <SidebarTrigger className="text-muted-foreground hover:text-primary" />
+        <Separator orientation="vertical" className="h-6!" />
+        <QuickSearch />
+      </div>
+      <div className="flex items-center gap-4">
+        <ThemeToggle />
+        <Tooltip content="Open Terminal (Ctrl+K)">
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label="Open Terminal (Ctrl+K)"
+            onClick={() => setTerminalOpen(true)}
+            className="text-muted-foreground hover:text-secondary"
+          >
+            <Icon name="terminal" size={20} />
+          </Button>
+        </Tooltip>
+        <TerminalDialog open={terminalOpen} onOpenChange={setTerminalOpen} />
+        <NotificationCenter />
+        <Link to="/settings" aria-label="Settings" className="flex size-7 items-center justify-center text-muted-foreground hover:text-primary">
+          <Icon name="settings" size={20} />
+        </Link>
+        <div aria-hidden className="flex size-8 items-center justify-center border bg-accent text-[9px] font-bold text-primary">
+          USR
+        </div>
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,41 @@
+import { useMemo } from "react";
+import { Link } from "react-router";
+import { formatClock, totalDuration } from "../../engine/format";
+import { logActivity } from "../../store/activity";
+import { useLive } from "../../store/live";
+import { liveSessions } from "../../store/queries";
+import type { Stored, Task } from "../../store/types";
+import { Button } from "../kit/button";
+import { Icon } from "../kit/Icon";
+import { playTimerStart } from "../sound/cues";
+import { toast } from "../toast";
+
+interface Props {
+  task: Stored<Task>;
+  tick: number;
+  startTask(task: Stored<Task>): Promise<void>;
+}
+
+export function PausedTimerCard({ task, startTask }: Props) {
+  const sessions = useLive(() => liveSessions(task.id), [task.id]);
+  // Recomputed when the task's sessions change, not on every tick.
+  const tracked = useMemo(() => (sessions.status === "ready" ? totalDuration(sessions.value) : 0), [sessions]);
+  const resume = () => {
+    startTask(task).catch(() => undefined);
+    playTimerStart();
+    toast.success(`Resumed: ${task.title}`);
+    void logActivity("timer_started", `Resumed: ${task.title}`, { entityType: "task", entityId: task.id }).catch(() => undefined);
+  };
+  return (
+    <div className="flex min-w-0 items-center gap-3 px-4 py-2 opacity-60 transition-opacity hover:opacity-100" data-timer-entry="paused">
+      <Icon name="pause" size={20} className="text-primary" />
+      <Link to={`/tasks/${task.id}`} className="min-w-0 flex-1 truncate text-[10px] tracking-widest text-muted-foreground uppercase hover:text-secondary">
+        {task.title}
+      </Link>
+      <span className="font-mono text-xl font-bold tracking-tight text-muted-foreground tabular-nums">{formatClock(tracked)}</span>
+      <Button variant="ghost" size="icon-sm" aria-label={`Resume ${task.title}`} onClick={resume} className="text-tertiary">
+        <Icon name="play_arrow" size={20} />
+      </Button>
+    </div>
+  );
+}

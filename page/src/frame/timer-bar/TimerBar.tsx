@@ -1,0 +1,101 @@
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useTimerControls } from "../../engine/useTimerControls";
+import { useLive, valueOr } from "../../store/live";
+import { liveOpenSessions, liveTasks } from "../../store/queries";
+import { useSetting, writeSetting } from "../../store/settings";
+import { Button } from "../kit/button";
+import { Icon } from "../kit/Icon";
+import { ActiveTimerCard } from "./ActiveTimerCard";
+import { entryKey, nextIndex, previousIndex, shownIndex, summaryText, timerEntries, type TimerEntry } from "./entries";
+import { PausedTimerCard } from "./PausedTimerCard";
+
+const heightProperty = "--timer-bar-height";
+
+/** Keeps `--timer-bar-height` on the root equal to the bar's rendered height (0px without a bar). */
+function useBarHeight(bar: React.RefObject<HTMLDivElement | null>, shown: boolean, mode: string, count: number) {
+  useLayoutEffect(() => {
+    const root = document.documentElement.style;
+    const element = bar.current;
+    if (!shown || !element) {
+      root.setProperty(heightProperty, "0px");
+      return;
+    }
+    const write = () => root.setProperty(heightProperty, `${element.getBoundingClientRect().height}px`);
+    write();
+    const observer = new ResizeObserver(write);
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      root.setProperty(heightProperty, "0px");
+    };
+  }, [bar, shown, mode, count]);
+}
+
+export function TimerBar() {
+  const openSessions = valueOr(useLive(liveOpenSessions, []), []);
+  const tasks = valueOr(useLive(() => liveTasks(), []), []);
+  const mode = useSetting("timerBarDisplayMode");
+  const { tick, startTask, pauseTask } = useTimerControls(openSessions.length > 0);
+  const entries = useMemo(() => timerEntries(openSessions, tasks), [openSessions, tasks]);
+  const [position, setPosition] = useState(0);
+  const bar = useRef<HTMLDivElement>(null);
+  useBarHeight(bar, entries.length > 0, mode, entries.length);
+  if (entries.length === 0) return null;
+
+  const card = (entry: TimerEntry) =>
+    entry.kind === "active" ? (
+      <ActiveTimerCard key={entryKey(entry)} session={entry.session} tick={tick} pauseTask={pauseTask} />
+    ) : (
+      <PausedTimerCard key={entryKey(entry)} task={entry.task} tick={tick} startTask={startTask} />
+    );
+  const count = entries.length;
+  const shown = shownIndex(position, count);
+  const carousel = mode === "carousel";
+  const switchMode = () => void writeSetting("timerBarDisplayMode", carousel ? "expanded" : "carousel").catch(() => undefined);
+
+  return (
+    <div
+      ref={bar}
+      role="region"
+      aria-label="Timers"
+      data-mode={carousel ? "carousel" : "expanded"}
+      className="fixed inset-x-0 bottom-0 z-40 border-t border-tertiary/30 bg-background/80 shadow-[0_-4px_20px_rgba(105,253,93,0.08)] backdrop-blur-xl"
+    >
+      {carousel ? (
+        <div className="flex items-center justify-center gap-1">
+          {count > 1 && (
+            <Button variant="ghost" size="icon-sm" aria-label="Previous item" onClick={() => setPosition(previousIndex(shown, count))}>
+              <Icon name="chevron_left" size={20} />
+            </Button>
+          )}
+          <div className="w-full max-w-xl min-w-0">{card(entries[shown]!)}</div>
+          {count > 1 && (
+            <>
+              <Button variant="ghost" size="icon-sm" aria-label="Next item" onClick={() => setPosition(nextIndex(shown, count))}>
+                <Icon name="chevron_right" size={20} />
+              </Button>
+              <span data-slot="timer-position" className="text-[10px] text-muted-foreground tabular-nums">
+                ({shown + 1}/{count})
+              </span>
+            </>
+          )}
+          <Button variant="ghost" size="icon-sm" className="ml-3" aria-label="Switch to expanded mode" onClick={switchMode}>
+            <Icon name="unfold_more" size={20} />
+          </Button>
+        </div>
+      ) : (
+        <div className="mx-auto flex w-full max-w-3xl flex-col">
+          <div className="flex items-center justify-between px-4 pt-1">
+            <span data-slot="timer-summary" className="text-[10px] tracking-widest text-muted-foreground uppercase">
+              {summaryText(entries)}
+            </span>
+            <Button variant="ghost" size="icon-sm" aria-label="Switch to carousel mode" onClick={switchMode}>
+              <Icon name="unfold_less" size={20} />
+            </Button>
+          </div>
+          {entries.map(card)}
+        </div>
+      )}
+    </div>
+  );
+}

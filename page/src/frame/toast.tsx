@@ -1,0 +1,30 @@
+import { Toaster as Sonner, toast as sonner } from "sonner";
+
+/** The toast stack: bottom right, 4 seconds each, at most 3 visible, palette colours, square corners. */
+export function Toaster() {
+  return (
+    <Sonner
+      position="bottom-right"
+      closeButton
+      duration={4000}
+      visibleToasts={3}
+      toastOptions={{
+        style: {
+          background: "var(--popover)",
+          color: "var(--popover-foreground)",
+          border: "1px solid var(--border)",
+          borderRadius: "var(--radius)",
+          fontFamily: "var(--font-sans)",
+        },
+      }}
+    />
+  );
+}
+
+/** The four kinds of toast the screens use. */
+export const toast = {
+  success: (message: string) => void sonner.success(message),
+  info: (message: string) => void sonner.info(message),
+  error: (message: string) => void sonner.error(message),
+  plain: (message: string) => void sonner(message),
+};

@@ -1,0 +1,70 @@
+// Takes screenshots of the frame in both themes at desktop and mobile widths, with timers and
+// notifications, into build/screenshots. For looking at, not for asserting.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { launchChromium } from "../e2e/support/chromium";
+import { startPageServer } from "../e2e/support/page-server";
+import { repositoryRoot } from "../e2e/support/paths";
+import { seed, task } from "../e2e/support/seed";
+
+const out = join(repositoryRoot, "build/screenshots");
+mkdirSync(out, { recursive: true });
+const server = await startPageServer();
+const browser = await launchChromium();
+try {
+  for (const theme of ["dark", "light"] as const) {
+    for (const [label, width, height] of [["desktop", 1280, 800], ["mobile", 420, 860]] as const) {
+      const page = await browser.newPage({ viewport: { width, height } });
+      await page.goto(`${server.origin}/dashboard`);
+      await page.evaluate((t) => localStorage.setItem("theme", t), theme);
+      const now = Date.now();
+      await seed(page, {
+        projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: now }],
+        tasks: [
+          task(1, { title: "Write the launch report", status: "in_progress", projectId: 1 }),
+          task(2, { title: "Review pull requests", status: "in_progress" }),
+          task(3, { title: "Plan the sprint", status: "paused" }),
+        ],
+        sessions: [
+          { id: 1, taskId: 1, start: now - 3_723_000 },
+          { id: 2, taskId: 2, start: now - 125_000 },
+          { id: 3, taskId: 3, start: now - 900_000, end: now - 300_000 },
+        ],
+        notifications: [
+          { id: 1, title: "Task Created", message: "New task: Plan the sprint", type: "success", read: false, createdAt: now - 120_000 },
+          { id: 2, title: "Task Reminder", message: "You are working on: Write the launch report (Atlas)", type: "info", read: true, createdAt: now - 7_200_000 },
+        ],
+      });
+      await page.reload();
+      await page.waitForSelector("[data-timer-entry]");
+      await page.waitForTimeout(300);
+      const shot = (name: string) => page.screenshot({ path: join(out, `${theme}-${label}-${name}.png`) });
+      await shot("frame");
+      if (label === "desktop") {
+        await page.getByRole("button", { name: "Switch to expanded mode" }).click();
+        await page.waitForTimeout(200);
+        await shot("expanded");
+        await page.getByRole("button", { name: "Notifications" }).click();
+        await page.waitForTimeout(200);
+        await shot("notifications");
+        await page.keyboard.press("Escape");
+        await page.getByRole("searchbox", { name: "Quick search" }).fill("r");
+        await page.waitForTimeout(100);
+        await shot("search");
+        await page.getByRole("button", { name: "Switch to carousel mode" }).click();
+        await page.goto(`${server.origin}/no/such/place`);
+        await page.waitForTimeout(200);
+        await shot("not-found");
+      } else {
+        await page.getByRole("button", { name: "Toggle Sidebar" }).click();
+        await page.waitForTimeout(400);
+        await shot("sidebar");
+      }
+      await page.close();
+    }
+  }
+  console.log(`screenshots in ${out}`);
+} finally {
+  await browser.close();
+  await server.stop();
+}
