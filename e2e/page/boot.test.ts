@@ -24,7 +24,8 @@ afterEach(async () => {
   await context.close();
 });
 
-const screenText = () => page.locator("#root").innerText();
+/** The heading of the screen in the content region. */
+const screenText = () => page.locator("[data-slot=content] h1").innerText();
 
 describe("page boot", () => {
   it("redirects the root path to /dashboard without leaving a history entry", async () => {
@@ -32,19 +33,22 @@ describe("page boot", () => {
     const before = await page.evaluate(() => history.length);
     await page.goto(`${server.origin}/`);
     await page.waitForURL(`${server.origin}/dashboard`);
-    await expect.poll(screenText).toContain("/DASHBOARD");
+    await expect.poll(screenText).toBe("DASHBOARD");
     // The root's own entry was replaced: one entry more than before, and back leads to /projects.
     expect(await page.evaluate(() => history.length)).toBe(before + 1);
     await page.goBack();
     expect(page.url()).toBe(`${server.origin}/projects`);
   });
 
-  it.each(["/tasks/12", "/analytics/timeline/", "/projects"])("shows the page at the deep link %s and after a reload", async (path) => {
+  it.each([
+    ["/tasks/12", "TASK"],
+    ["/analytics/timeline/", "TIMELINE"],
+    ["/PROJECTS", "PROJECTS"],
+  ])("shows the page at the deep link %s and after a reload", async (path, shown) => {
     await page.goto(`${server.origin}${path}`);
-    const shown = path.replace(/\/$/, "").toUpperCase();
-    await expect.poll(screenText).toContain(shown);
+    await expect.poll(screenText).toBe(shown);
     await page.reload();
-    await expect.poll(screenText).toContain(shown);
+    await expect.poll(screenText).toBe(shown);
   });
 
   it("opens ZandrelDB at schema version 4 with its six tables", async () => {
@@ -132,6 +136,6 @@ describe("theme before the first paint", () => {
     await page.evaluate(() => localStorage.setItem("theme", "light"));
     await page.reload();
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
-    expect(background).toBe("rgb(246, 246, 244)");
+    expect(background).toBe("rgb(248, 248, 248)");
   });
 });

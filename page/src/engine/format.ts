@@ -3,14 +3,26 @@ import type { Session } from "../store/types";
 
 const dash = "—";
 
+/**
+ * Milliseconds of a stored date, or NaN for anything that is no readable date. Never throws: stored
+ * values may come from the companion server or from another realm's Date.
+ */
+export function dateTime(value: unknown): number {
+  try {
+    return value instanceof Date ? value.getTime() : Number.NaN;
+  } catch {
+    return Number.NaN;
+  }
+}
+
 function isValidDate(value: unknown): value is Date {
-  return value instanceof Date && !Number.isNaN(value.getTime());
+  return !Number.isNaN(dateTime(value));
 }
 
 /** `end` − `start` in ms; an open session counts up to now. Sessions with unreadable times count 0. */
 export function sessionDuration(session: Pick<Session, "start" | "end">, now: number = Date.now()): number {
-  const start = session.start instanceof Date ? session.start.getTime() : NaN;
-  const end = session.end === undefined ? now : session.end instanceof Date ? session.end.getTime() : NaN;
+  const start = dateTime(session.start);
+  const end = session.end === undefined ? now : dateTime(session.end);
   const duration = end - start;
   return Number.isFinite(duration) ? duration : 0;
 }

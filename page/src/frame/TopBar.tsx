@@ -35,7 +35,8 @@ export function TopBar({ terminalOpen, setTerminalOpen }: { terminalOpen: boolea
         <Link to="/settings" aria-label="Settings" className="flex size-7 items-center justify-center text-muted-foreground hover:text-primary">
           <Icon name="settings" size={20} />
         </Link>
-        <div aria-hidden className="flex size-8 items-center justify-center border bg-accent text-[9px] font-bold text-primary">
+        {/* A deeper violet in the light palette: the primary colour is too pale for 9 px letters there. */}
+        <div aria-hidden className="flex size-8 items-center justify-center border bg-accent text-[9px] font-bold text-[#7e00b0] dark:text-primary">
           USR
         </div>
       </div>

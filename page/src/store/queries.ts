@@ -1,4 +1,5 @@
 // The read functions that more than one screen holds live (through `useLive`).
+import { dateTime } from "../engine/format";
 import { db } from "./db";
 import type { ActivityLog, AppNotification, Id, Project, Session, Stored, Task, TaskStatus } from "./types";
 
@@ -61,8 +62,17 @@ export async function liveTaskActivity(taskId: Id | undefined, limit = 50): Prom
     .toArray()) as Stored<ActivityLog>[];
 }
 
+/** Milliseconds of a stored time; anything that is no valid date sorts last. */
+function timeOf(value: unknown): number {
+  const time = dateTime(value);
+  return Number.isNaN(time) ? -Infinity : time;
+}
+
+// The notification list is small and is sorted in memory, so a record whose time the index cannot
+// hold (it only takes valid dates) still shows, last.
 export async function liveNotifications(limit = 50): Promise<Stored<AppNotification>[]> {
-  return (await db.notifications.orderBy("createdAt").reverse().limit(limit).toArray()) as Stored<AppNotification>[];
+  const all = (await db.notifications.toArray()) as Stored<AppNotification>[];
+  return all.sort((a, b) => timeOf(b.createdAt) - timeOf(a.createdAt) || b.id - a.id).slice(0, limit);
 }
 
 export async function liveUnreadCount(): Promise<number> {

@@ -1,4 +1,4 @@
-import { sessionDuration } from "../engine/format";
+import { dateTime, sessionDuration } from "../engine/format";
 import { defaultStatusColors } from "./settings";
 import { db } from "./db";
 import type { Id, Project, TaskStatus } from "./types";
@@ -34,7 +34,7 @@ export async function liveStats(range?: StatsRange): Promise<Stats> {
   const from = range?.start.getTime() ?? -Infinity;
   const to = range?.end.getTime() ?? Infinity;
   const sessions = range
-    ? allSessions.filter((s) => s.start.getTime() >= from && s.start.getTime() <= to)
+    ? allSessions.filter((s) => dateTime(s.start) >= from && dateTime(s.start) <= to)
     : allSessions;
 
   const statusDistribution: Partial<Record<TaskStatus, number>> = {};

@@ -1,5 +1,5 @@
 import { Link } from "react-router";
-import { formatClock } from "../../engine/format";
+import { formatClock, sessionDuration } from "../../engine/format";
 import { logActivity } from "../../store/activity";
 import { useLive } from "../../store/live";
 import { liveTask } from "../../store/queries";
@@ -36,8 +36,9 @@ export function ActiveTimerCard({ session, pauseTask }: Props) {
       >
         {title}
       </Link>
-      <span className="font-mono text-xl font-bold tracking-tight text-tertiary tabular-nums [text-shadow:0_0_8px_rgba(105,253,93,0.5)]">
-        {formatClock(Date.now() - session.start.getTime())}
+      {/* The neon green is unreadable on the light palette: there the digits take its dark partner. */}
+      <span className="font-mono text-xl font-bold tracking-tight text-tertiary-foreground tabular-nums dark:text-tertiary dark:[text-shadow:0_0_8px_rgba(105,253,93,0.5)]">
+        {formatClock(sessionDuration(session))}
       </span>
       <Button variant="ghost" size="icon-sm" aria-label={`Pause ${task ? task.title : "task"}`} onClick={pause} className="text-muted-foreground">
         <Icon name="pause" size={20} />

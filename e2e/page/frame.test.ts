@@ -1,0 +1,373 @@
+import AxeBuilder from "@axe-core/playwright";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { launchChromium } from "../support/chromium";
+import { startPageServer } from "../support/page-server";
+import { seed, task, type Seed } from "../support/seed";
+
+let server: Awaited<ReturnType<typeof startPageServer>>;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+
+beforeAll(async () => {
+  server = await startPageServer();
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+beforeEach(async () => {
+  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  page = await context.newPage();
+});
+afterEach(() => context.close());
+
+const heading = () => page.locator("[data-slot=content] h1").innerText();
+
+/** Opens a path with records already in the database (written after the first load, then reloaded). */
+async function open(path: string, records?: Seed) {
+  await page.goto(`${server.origin}${path}`);
+  if (records) {
+    await seed(page, records);
+    await page.reload();
+  }
+  await page.locator("[data-slot=content]").waitFor();
+}
+
+describe("routes and navigation", () => {
+  it.each([
+    ["/tasks/new", "NEW TASK"],
+    ["/tasks/bulk", "BULK TASKS"],
+    ["/tasks/7", "TASK"],
+    ["/projects/new", "NEW PROJECT"],
+    ["/Analytics/Timeline/", "TIMELINE"],
+  ])("%s shows the screen %s", async (path, name) => {
+    await open(path);
+    await expect.poll(heading).toBe(name);
+  });
+
+  it("shows the not-found page inside the frame, and its back button steps back", async () => {
+    await open("/projects");
+    await page.goto(`${server.origin}/no/such/place`);
+    await expect.poll(() => page.getByText("Route not found").isVisible()).toBe(true);
+    expect(await page.getByRole("navigation", { name: "Main" }).isVisible()).toBe(true);
+    await page.getByRole("button", { name: "Go back" }).click();
+    await page.waitForURL(`${server.origin}/projects`);
+  });
+
+  it.each([
+    ["/projects/7", []],
+    ["/analytics", ["Analytics"]],
+    ["/analytics/timeline", ["Timeline"]],
+    ["/dashboard", ["Dashboard"]],
+    ["/settings", ["Settings"]],
+  ])("on %s highlights exactly %j", async (path, active) => {
+    await open(path);
+    const current = await page.locator("a[aria-current=page]").allInnerTexts();
+    expect(current.map((t) => t.replace(/^\S+\s*/, "").trim().toLowerCase())).toEqual(active.map((a) => a.toLowerCase()));
+  });
+});
+
+describe("theme", () => {
+  it("starts dark, toggles to light with the key stored, and keeps it after a reload", async () => {
+    await open("/dashboard");
+    expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
+    await page.evaluate(() => document.documentElement.classList.add("keep-me"));
+    await page.getByRole("button", { name: "Toggle light/dark mode" }).click();
+    expect(await page.evaluate(() => [localStorage.getItem("theme"), document.documentElement.className])).toEqual(["light", "keep-me"]);
+    expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(248, 248, 248)");
+    await page.reload();
+    expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(false);
+    expect(await page.getByRole("button", { name: "Toggle light/dark mode" }).innerText()).toBe("dark_mode");
+  });
+});
+
+describe("keyboard shortcuts", () => {
+  const sidebarState = () => page.locator("[data-slot=sidebar]").first().getAttribute("data-state");
+  const terminalOpen = () => page.getByRole("dialog").isVisible();
+
+  it("Ctrl+B toggles the sidebar; Ctrl+Shift+B does not", async () => {
+    await open("/dashboard");
+    await page.keyboard.press("Control+b");
+    expect(await sidebarState()).toBe("collapsed");
+    expect(await page.evaluate(() => document.cookie)).toContain("sidebar_state=false");
+    await page.keyboard.press("Control+Shift+B");
+    expect(await sidebarState()).toBe("collapsed");
+    await page.keyboard.press("Control+b");
+    expect(await sidebarState()).toBe("expanded");
+  });
+
+  it("Ctrl+K opens and closes the terminal, also from inside the console; Ctrl+Shift+K does nothing", async () => {
+    await open("/dashboard");
+    await page.keyboard.press("Control+Shift+K");
+    expect(await terminalOpen()).toBe(false);
+    await page.keyboard.press("Control+k");
+    await expect.poll(terminalOpen).toBe(true);
+    // Inside the console Ctrl+B belongs to the console.
+    await page.locator("[data-terminal-console]").evaluate((el) => {
+      el.setAttribute("tabindex", "-1");
+      (el as HTMLElement).focus();
+    });
+    await page.keyboard.press("Control+b");
+    expect(await sidebarState()).toBe("expanded");
+    await page.keyboard.press("Control+k");
+    await expect.poll(terminalOpen).toBe(false);
+  });
+
+  it("the backtick opens and closes the terminal, but is typed into text boxes", async () => {
+    await open("/dashboard");
+    await page.keyboard.press("`");
+    await expect.poll(terminalOpen).toBe(true);
+    await page.keyboard.press("Escape");
+    await expect.poll(terminalOpen).toBe(false);
+    const search = page.getByRole("searchbox", { name: "Quick search" });
+    await search.click();
+    await page.keyboard.type("a`b");
+    expect(await search.inputValue()).toBe("a`b");
+    expect(await terminalOpen()).toBe(false);
+  });
+
+  it("the terminal button opens the dialog", async () => {
+    await open("/dashboard");
+    await page.getByRole("button", { name: "Open Terminal (Ctrl+K)" }).click();
+    await expect.poll(terminalOpen).toBe(true);
+  });
+
+  it("leaves Ctrl+R to the browser outside the native host", async () => {
+    await open("/dashboard");
+    const prevented = await page.evaluate(() => {
+      const event = new KeyboardEvent("keydown", { key: "r", ctrlKey: true, bubbles: true, cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    expect(prevented).toBe(false);
+  });
+});
+
+describe("quick search", () => {
+  const titles = ["Deploy server", "Write docs", "deploy client", "Fix DEPLOY script", "Deploy again", "Deploy more", "Deploy last"];
+  const records: Seed = {
+    tasks: titles.map((title, i) => task(i + 1, { title })),
+    projects: ["Deployment", "Docs", "Re-deploy", "Deploy 4"].map((name, i) => ({ id: i + 1, name, color: "#00fbfb", type: "active_project", createdAt: Date.now() })),
+  };
+  const box = () => page.getByRole("searchbox", { name: "Quick search" });
+  const results = () => page.getByRole("listbox", { name: "Search results" });
+
+  it("lists 5 tasks and 3 projects in id order, and a press on a row navigates", async () => {
+    await open("/dashboard", records);
+    await box().fill("deploy");
+    const rows = await results().getByRole("option").allInnerTexts();
+    expect(rows.map((r) => r.split("\n")[0])).toEqual(["Deploy server", "deploy client", "Fix DEPLOY script", "Deploy again", "Deploy more", "Deployment", "Re-deploy", "Deploy 4"]);
+    await results().getByRole("option", { name: /Fix DEPLOY script/ }).click();
+    await page.waitForURL(`${server.origin}/tasks/4`);
+    expect(await box().inputValue()).toBe("");
+    expect(await results().count()).toBe(0);
+  });
+
+  it("closes on Escape (taking the focus out) and on blur, and stays closed without matches", async () => {
+    await open("/dashboard", records);
+    await box().fill("docs");
+    expect(await results().isVisible()).toBe(true);
+    await page.keyboard.press("Escape");
+    expect(await results().count()).toBe(0);
+    expect(await box().evaluate((el) => el === document.activeElement)).toBe(false);
+    await box().fill("write");
+    expect(await results().isVisible()).toBe(true);
+    await page.locator("[data-slot=content]").click();
+    await expect.poll(() => results().count()).toBe(0);
+    await box().fill("zzz");
+    expect(await results().count()).toBe(0);
+  });
+});
+
+describe("sidebar modes", () => {
+  it("is a sheet at 767 px that closes after a link is followed, and a fixed panel at 768 px", async () => {
+    await page.setViewportSize({ width: 767, height: 800 });
+    await open("/dashboard");
+    expect(await page.getByRole("navigation", { name: "Main" }).count()).toBe(0);
+    await page.getByRole("button", { name: "Toggle Sidebar" }).click();
+    const sheet = page.getByRole("dialog", { name: "Sidebar" });
+    await expect.poll(() => sheet.isVisible()).toBe(true);
+    await sheet.getByRole("link", { name: /Projects/ }).click();
+    await page.waitForURL(`${server.origin}/projects`);
+    await expect.poll(() => sheet.count()).toBe(0);
+
+    await page.setViewportSize({ width: 768, height: 800 });
+    await expect.poll(() => page.getByRole("navigation", { name: "Main" }).isVisible()).toBe(true);
+    const box = await page.locator("[data-slot=sidebar-container]").boundingBox();
+    expect(box).toMatchObject({ x: 0, width: 256 });
+  });
+});
+
+describe("timer bar", () => {
+  const now = Date.now();
+  const running: Seed = {
+    tasks: [task(1, { title: "Alpha", status: "in_progress" }), task(2, { title: "Beta", status: "in_progress" }), task(3, { title: "Gamma", status: "paused" })],
+    sessions: [
+      { id: 1, taskId: 1, start: now - 360_005_000 },
+      { id: 2, taskId: 2, start: now - 5_000 },
+      { id: 3, taskId: 3, start: now - 600_000, end: now - 540_000 },
+    ],
+  };
+  const bar = () => page.getByRole("region", { name: "Timers" });
+  const rootHeight = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--timer-bar-height").trim());
+
+  it("draws nothing without timers and leaves the padding at 1rem", async () => {
+    await open("/dashboard");
+    expect(await bar().count()).toBe(0);
+    expect(await rootHeight()).toBe("0px");
+    expect(await page.locator("[data-slot=content]").evaluate((el) => getComputedStyle(el).paddingBottom)).toBe("16px");
+  });
+
+  it("pages through its entries in carousel mode, wrapping around", async () => {
+    await open("/dashboard", running);
+    const position = () => bar().locator("[data-slot=timer-position]").textContent();
+    const title = () => bar().locator("a").innerText();
+    await expect.poll(position).toBe("(1/3)");
+    expect(await title()).toBe("ALPHA");
+    // 100 hours and more show three hour digits.
+    expect(await bar().innerText()).toMatch(/100:0\d:\d\d/);
+    await bar().getByRole("button", { name: "Previous item" }).click();
+    expect([await position(), await title()]).toEqual(["(3/3)", "GAMMA"]);
+    await bar().getByRole("button", { name: "Next item" }).click();
+    expect(await position()).toBe("(1/3)");
+    // The paused entry shows its tracked time, which does not move.
+    await bar().getByRole("button", { name: "Previous item" }).click();
+    expect(await bar().innerText()).toContain("00:01:00");
+  });
+
+  it("falls back to the first entry when the shown one disappears", async () => {
+    // Alpha has two open sessions, Beta is paused: three entries.
+    await open("/dashboard", {
+      tasks: [task(1, { title: "Alpha", status: "in_progress" }), task(2, { title: "Beta", status: "paused" })],
+      sessions: [
+        { id: 1, taskId: 1, start: Date.now() - 9_000 },
+        { id: 2, taskId: 1, start: Date.now() - 5_000 },
+      ],
+    });
+    const position = () => bar().locator("[data-slot=timer-position]").textContent();
+    await bar().getByRole("button", { name: "Previous item" }).click();
+    expect(await position()).toBe("(3/3)");
+    // Pausing Alpha closes one of its sessions: two entries are left, and position 3 is gone.
+    await bar().getByRole("button", { name: "Switch to expanded mode" }).click();
+    await bar().getByRole("button", { name: "Pause Alpha" }).first().click();
+    await expect.poll(() => bar().locator("[data-timer-entry]").count()).toBe(2);
+    await bar().getByRole("button", { name: "Switch to carousel mode" }).click();
+    await expect.poll(position).toBe("(1/2)");
+    await expect.poll(() => bar().locator("a").innerText()).toBe("ALPHA");
+  });
+
+  it("shows one entry without arrows, and its time moves once a second", async () => {
+    await open("/dashboard", { tasks: [task(1, { title: "Solo", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 3_000 }] });
+    expect(await bar().getByRole("button", { name: "Previous item" }).count()).toBe(0);
+    expect(await bar().locator("[data-slot=timer-position]").count()).toBe(0);
+    const clock = () => bar().locator("span.font-mono").innerText();
+    const first = await clock();
+    await expect.poll(clock, { timeout: 3000 }).not.toBe(first);
+  });
+
+  it("switches to expanded mode with a summary, keeps the mode after a reload, and pads the content", async () => {
+    await open("/dashboard", running);
+    await bar().getByRole("button", { name: "Switch to expanded mode" }).click();
+    await expect.poll(() => bar().locator("[data-slot=timer-summary]").textContent()).toBe("2 active · 1 paused");
+    await page.reload();
+    await expect.poll(() => bar().getAttribute("data-mode")).toBe("expanded");
+    const height = (await bar().boundingBox())!.height;
+    await expect.poll(rootHeight).toBe(`${height}px`);
+    expect(await page.locator("[data-slot=content]").evaluate((el) => getComputedStyle(el).paddingBottom)).toBe(`${height}px`);
+    // The New Task button stays above the bar.
+    const button = (await page.getByRole("link", { name: "New Task" }).boundingBox())!;
+    expect(button.y + button.height).toBeLessThanOrEqual(800 - height);
+    await bar().getByRole("button", { name: "Switch to carousel mode" }).click();
+    await expect.poll(() => bar().getAttribute("data-mode")).toBe("carousel");
+  });
+
+  it("pausing from the bar stores the pause, logs it and says so", async () => {
+    await open("/dashboard", { tasks: [task(1, { title: "Solo", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 3_000 }] });
+    await bar().getByRole("button", { name: "Pause Solo" }).click();
+    await expect.poll(() => page.getByText("Paused: Solo").first().isVisible()).toBe(true);
+    await expect.poll(() => bar().getByRole("button", { name: "Resume Solo" }).isVisible()).toBe(true);
+  });
+});
+
+describe("notification center", () => {
+  const notifications = (count: number, read = false) =>
+    Array.from({ length: count }, (_, i) => ({ id: i + 1, title: `Note ${i + 1}`, message: `Message ${i + 1}`, type: "info", read, createdAt: Date.now() - (count - i) * 1000 }));
+  const badge = () => page.locator("[data-slot=unread-badge]");
+
+  it("shows 99+ for 100 unread and 99 for 99", async () => {
+    await open("/dashboard", { notifications: notifications(100) });
+    expect(await badge().innerText()).toBe("99+");
+    await page.getByRole("button", { name: "Notifications" }).click();
+    await page.getByRole("button", { name: /Note 100/ }).click();
+    await expect.poll(() => badge().innerText()).toBe("99");
+  });
+
+  it("lists the newest 30, marks all read, and clears the whole table", async () => {
+    await open("/dashboard", { notifications: notifications(40) });
+    expect(await badge().innerText()).toBe("40");
+    await page.getByRole("button", { name: "Notifications" }).click();
+    const rows = page.locator("[data-read]");
+    await expect.poll(() => rows.count()).toBe(30);
+    expect(await rows.first().innerText()).toContain("NOTE 40");
+    await page.getByRole("button", { name: "Mark all read" }).click();
+    await expect.poll(() => badge().count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Mark all read" }).count()).toBe(0);
+    await page.getByRole("button", { name: "Clear" }).click();
+    await expect.poll(() => page.getByText("No notifications").isVisible()).toBe(true);
+    expect(await page.getByRole("button", { name: "Clear" }).count()).toBe(0);
+  });
+});
+
+describe("reminders", () => {
+  const unread = () => page.locator("[data-slot=unread-badge]");
+  const running = (interval: unknown): Seed => ({
+    projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: Date.now() }],
+    tasks: [task(1, { title: "Alpha", status: "in_progress", projectId: 1 }), task(2, { title: "Beta", status: "in_progress" })],
+    sessions: [
+      { id: 1, taskId: 1, start: Date.now() },
+      { id: 2, taskId: 2, start: Date.now() },
+    ],
+    settings: [{ id: 1, key: "notificationInterval", value: interval }],
+  });
+
+  it("remind of every running timer each interval, naming the project", async () => {
+    // 0.02 minutes: a reminder every 1.2 seconds.
+    await open("/dashboard", running(0.02));
+    await page.waitForSelector("[data-timer-entry]");
+    expect(await unread().count()).toBe(0);
+    await expect.poll(() => unread().textContent(), { timeout: 5000 }).toBe("2");
+    await page.getByRole("button", { name: "Notifications" }).click();
+    await expect.poll(() => page.locator("[data-read]").count()).toBeGreaterThanOrEqual(2);
+    const texts = await page.locator("[data-read]").allTextContents();
+    expect(texts.some((t) => t.includes("You are working on: Alpha (Atlas)"))).toBe(true);
+    expect(texts.some((t) => t.endsWith("You are working on: Beta") || t.includes("You are working on: Beta"))).toBe(true);
+  });
+
+  it.each([0, -3, "soon"])("with an interval of %j do not fire continuously", async (interval) => {
+    await open("/dashboard", running(interval));
+    await page.waitForSelector("[data-timer-entry]");
+    await page.waitForTimeout(3000);
+    expect(await unread().count()).toBe(0);
+  });
+});
+
+describe("accessibility", () => {
+  it.each(["dark", "light"])("the frame in the %s theme has no serious or critical violations", async (theme) => {
+    await open("/dashboard", {
+      tasks: [task(1, { title: "Alpha", status: "in_progress" }), task(2, { title: "Beta", status: "paused" })],
+      sessions: [{ id: 1, taskId: 1, start: Date.now() - 5000 }],
+      notifications: [{ id: 1, title: "Hello", message: "World", type: "info", read: false, createdAt: Date.now() }],
+    });
+    await page.evaluate((t) => {
+      localStorage.setItem("theme", t);
+    }, theme);
+    await page.reload();
+    await page.waitForSelector("[data-timer-entry]");
+    const result = await new AxeBuilder({ page }).analyze();
+    const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+    expect(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+  });
+});
