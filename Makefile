@@ -60,6 +60,7 @@ dev: deps
 
 bench: deps page host
 	npx tsx bench/engine.ts
+	npx tsx bench/frame.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
 
 clean:

@@ -1,16 +1,18 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { statusColor } from "../engine/status";
 import { useLive, valueOr } from "../store/live";
 import { liveProjects, liveTasks } from "../store/queries";
 import { Icon } from "./kit/Icon";
-import { noResults, quickSearch, type SearchResults } from "./quick-search";
+import { noResults, quickSearch, searchIndex, type SearchResults } from "./quick-search";
 
 const closeDelayMs = 150;
 
 export function QuickSearch() {
-  const tasks = valueOr(useLive(() => liveTasks(), []), []);
-  const projects = valueOr(useLive(liveProjects, []), []);
+  const taskList = valueOr(useLive(() => liveTasks(), []), []);
+  const projectList = valueOr(useLive(liveProjects, []), []);
+  const tasks = useMemo(() => searchIndex(taskList, (t) => t.title), [taskList]);
+  const projects = useMemo(() => searchIndex(projectList, (p) => p.name), [projectList]);
   const [text, setText] = useState("");
   const [results, setResults] = useState<SearchResults>(noResults);
   const [open, setOpen] = useState(false);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Project, Stored, Task } from "../store/types";
 import { aTask } from "../test/fixtures";
-import { quickSearch } from "./quick-search";
+import { quickSearch as search, searchIndex } from "./quick-search";
 
 const tasks = ["Deploy server", "Write docs", "deploy client", "Fix DEPLOY script", "Review", "Deploy again", "Deploy more", "Deploy last", "a  b"].map(
   (title, i) => ({ ...aTask({ title }), id: i + 1 }) as Stored<Task>,
@@ -9,6 +9,9 @@ const tasks = ["Deploy server", "Write docs", "deploy client", "Fix DEPLOY scrip
 const projects = ["Deployment", "Docs", "Re-deploy", "Deploy 4", "Deploy 5"].map(
   (name, i) => ({ id: i + 1, name, color: "#000000", type: "active_project", createdAt: new Date() }) as Stored<Project>,
 );
+
+const quickSearch = (text: string, t: Stored<Task>[], p: Stored<Project>[]) =>
+  search(text, searchIndex(t, (x) => x.title), searchIndex(p, (x) => x.name));
 
 describe("quickSearch", () => {
   it("finds a case-insensitive substring: the first 5 tasks and 3 projects in id order", () => {

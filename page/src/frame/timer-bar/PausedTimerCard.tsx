@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import { Link } from "react-router";
 import { formatClock, totalDuration } from "../../engine/format";
 import { logActivity } from "../../store/activity";
@@ -12,13 +12,13 @@ import { toast } from "../toast";
 
 interface Props {
   task: Stored<Task>;
-  tick: number;
   startTask(task: Stored<Task>): Promise<void>;
 }
 
 // Dimmed to 60% in the dark palette; the light palette dims it by its muted colours alone, since
 // muted text at 60% would fall below a readable contrast there.
-export function PausedTimerCard({ task, startTask }: Props) {
+// Its time changes only with its sessions, so it does not redraw on the tick.
+export const PausedTimerCard = memo(function PausedTimerCard({ task, startTask }: Props) {
   const sessions = useLive(() => liveSessions(task.id), [task.id]);
   // Recomputed when the task's sessions change, not on every tick.
   const tracked = useMemo(() => (sessions.status === "ready" ? totalDuration(sessions.value) : 0), [sessions]);
@@ -40,4 +40,4 @@ export function PausedTimerCard({ task, startTask }: Props) {
       </Button>
     </div>
   );
-}
+});

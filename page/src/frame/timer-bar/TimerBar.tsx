@@ -46,7 +46,7 @@ export function TimerBar() {
     entry.kind === "active" ? (
       <ActiveTimerCard key={entryKey(entry)} session={entry.session} tick={tick} pauseTask={pauseTask} />
     ) : (
-      <PausedTimerCard key={entryKey(entry)} task={entry.task} tick={tick} startTask={startTask} />
+      <PausedTimerCard key={entryKey(entry)} task={entry.task} startTask={startTask} />
     );
   const count = entries.length;
   const shown = shownIndex(position, count);
