@@ -128,6 +128,27 @@ describe("the program's window", () => {
   });
 });
 
+describe("the frame in the real window", () => {
+  it("navigates from the sidebar, toggles the theme, and opens the terminal from the top bar", async () => {
+    const session = await openWindow();
+    try {
+      await waitUntil(() => session.execute<boolean>(`return !!document.querySelector('nav[aria-label="Main"]') || undefined`), "the sidebar");
+      await session.execute(`[...document.querySelectorAll('nav[aria-label="Main"] a')].find((a) => a.textContent.includes("Projects")).click(); return null`);
+      await waitUntil(async () => (await session.url()).endsWith("/projects") || undefined, "/projects");
+      expect(await session.execute<string>(`return document.querySelector("[data-slot=content] h1").textContent`)).toBe("Projects");
+
+      await session.execute(`document.querySelector('button[aria-label="Toggle light/dark mode"]').click(); return null`);
+      expect(await session.execute<string | null>(`return localStorage.getItem("theme")`)).toBe("light");
+      await session.execute(`document.querySelector('button[aria-label="Toggle light/dark mode"]').click(); return null`);
+
+      await session.execute(`document.querySelector('button[aria-label="Open Terminal (Ctrl+K)"]').click(); return null`);
+      await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("[role=dialog] [data-terminal-console]") || undefined`), "the terminal");
+    } finally {
+      await session.close();
+    }
+  });
+});
+
 describe("storage that lasts", () => {
   it("keeps tasks and the theme when the program is closed and started again", async () => {
     const first = await openWindow();
