@@ -4,6 +4,14 @@ import { useServerSupervisor } from "../server-link/useServerSupervisor";
 import { AppLayout } from "./AppLayout";
 import { NotFoundPage } from "./NotFoundPage";
 import { ScreenPlaceholder } from "./ScreenPlaceholder";
+import { DashboardPage } from "../screens/tasks/DashboardPage";
+import { NewTaskPage } from "../screens/tasks/NewTaskPage";
+
+/** The screens built so far; the others show their route's name. */
+const screens: Partial<Record<string, () => React.JSX.Element | null>> = {
+  dashboard: DashboardPage,
+  "tasks/new": NewTaskPage,
+};
 
 /** Every path and its screen; fixed paths such as tasks/new rank before tasks/:id. */
 export const screenRoutes = [
@@ -29,9 +37,10 @@ export function AppRoutes() {
     <Routes>
       <Route element={<AppLayout />}>
         <Route index element={<Navigate to="/dashboard" replace />} />
-        {screenRoutes.map(({ path, name }) => (
-          <Route key={path} path={path} element={<ScreenPlaceholder name={name} />} />
-        ))}
+        {screenRoutes.map(({ path, name }) => {
+          const Screen = screens[path];
+          return <Route key={path} path={path} element={Screen ? <Screen /> : <ScreenPlaceholder name={name} />} />;
+        })}
         <Route path="*" element={<NotFoundPage />} />
       </Route>
     </Routes>

@@ -1,0 +1,82 @@
+import { useState } from "react";
+import { Icon } from "../../frame/kit/Icon";
+import { cn } from "../../frame/kit/cn";
+import { useLive, valueOr } from "../../store/live";
+import { liveTasks } from "../../store/queries";
+import type { Id } from "../../store/types";
+import { StatusBadge } from "./StatusBadge";
+
+interface Props {
+  selected: readonly Id[];
+  onChange(ids: Id[]): void;
+  excludeId?: Id;
+}
+
+/** Chooses dependencies among all tasks; stores nothing itself, every toggle hands over the whole new list. */
+export function DependencyPicker({ selected, onChange, excludeId }: Props) {
+  const tasks = valueOr(useLive(() => liveTasks(), []), []);
+  const [filter, setFilter] = useState("");
+  const byId = new Map(tasks.map((t) => [t.id, t]));
+  const needle = filter.toLowerCase();
+  const listed = tasks.filter((t) => t.id !== excludeId && t.title.toLowerCase().includes(needle));
+  const toggle = (id: Id) => onChange(selected.includes(id) ? selected.filter((s) => s !== id) : [...selected, id]);
+
+  return (
+    <div data-slot="dependency-picker" className="flex flex-col gap-3">
+      <p className="flex items-center gap-2 text-[10px] font-bold tracking-widest text-primary uppercase">
+        <Icon name="link" size={14} />
+        Node_Dependencies
+      </p>
+      {selected.length > 0 && (
+        <div className="flex flex-wrap gap-2">
+          {selected.map((id) => {
+            const task = byId.get(id);
+            return task ? (
+              <button
+                key={id}
+                type="button"
+                aria-label={`Remove dependency ${task.title}`}
+                onClick={() => toggle(id)}
+                className="flex items-center gap-1 border border-primary/40 bg-primary/10 px-2 py-0.5 text-xs text-primary"
+              >
+                {task.title}
+                <Icon name="close" size={12} />
+              </button>
+            ) : null;
+          })}
+        </div>
+      )}
+      <input
+        type="text"
+        aria-label="Filter tasks"
+        placeholder="FILTER_TASKS..."
+        value={filter}
+        onChange={(e) => setFilter(e.target.value)}
+        className="border-b bg-input px-2 py-1.5 text-xs uppercase placeholder:text-muted-foreground focus:border-secondary"
+      />
+      <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on">
+        {listed.length === 0 ? (
+          <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
+        ) : (
+          listed.map((task) => {
+            const isSelected = selected.includes(task.id);
+            return (
+              <li key={task.id}>
+                <button
+                  type="button"
+                  aria-pressed={isSelected}
+                  onClick={() => toggle(task.id)}
+                  className={cn("flex w-full items-center gap-2 px-3 py-2 text-left text-sm hover:bg-accent", isSelected && "bg-primary/10")}
+                >
+                  <StatusBadge status={task.status} />
+                  <span className="min-w-0 flex-1 truncate">{task.title}</span>
+                  <Icon name={isSelected ? "check" : "add"} size={16} className={isSelected ? "text-primary" : "text-muted-foreground"} />
+                </button>
+              </li>
+            );
+          })
+        )}
+      </ul>
+    </div>
+  );
+}

@@ -1,0 +1,154 @@
+import { useId, useState, type FormEvent, type ReactNode } from "react";
+import { useNavigate } from "react-router";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../frame/kit/select";
+import { useLive, valueOr } from "../../store/live";
+import { liveProjects } from "../../store/queries";
+import { defaultTaskPriority, taskPriorities, type TaskStatus } from "../../store/types";
+import { createTask, type TaskDraft } from "./create-task";
+import { DependencyPicker } from "./DependencyPicker";
+import { MarkdownEditor } from "./MarkdownEditor";
+
+/** The statuses a new task may start in. */
+const initialStatuses: TaskStatus[] = ["not_started", "in_progress", "paused", "blocked"];
+const unassigned = "unassigned";
+const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
+const field = "w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-primary";
+
+function Field({ id, name, children }: { id: string; name: string; children: ReactNode }) {
+  return (
+    <div className="flex flex-col gap-2">
+      <label htmlFor={id} className={label}>
+        {name}
+      </label>
+      {children}
+    </div>
+  );
+}
+
+export function NewTaskPage() {
+  const navigate = useNavigate();
+  const projects = valueOr(useLive(liveProjects, []), []);
+  const [draft, setDraft] = useState<TaskDraft>({
+    title: "",
+    description: "",
+    status: "not_started",
+    dependencies: [],
+    priority: defaultTaskPriority,
+    estimate: "",
+  });
+  const [error, setError] = useState("");
+  const ids = useId();
+  const set = <K extends keyof TaskDraft>(key: K, value: TaskDraft[K]) => setDraft((d) => ({ ...d, [key]: value }));
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    setError("");
+    const problem = await createTask(draft).catch(() => "");
+    if (problem === undefined) navigate("/dashboard");
+    else if (problem) setError(problem);
+  };
+
+  return (
+    <div className="mx-auto flex w-full max-w-6xl flex-col gap-8 p-8">
+      <header className="flex items-end justify-between">
+        <div className="flex flex-col gap-2">
+          <span className="h-1 w-12 bg-primary" />
+          <p className="text-[10px] font-bold tracking-widest text-primary uppercase">System Input</p>
+          <h1 className="text-4xl font-black tracking-tight uppercase md:text-5xl">
+            New_Task <span className="text-primary">Initialization</span>
+          </h1>
+        </div>
+        <span className="pulse-active size-3 bg-tertiary" />
+      </header>
+      <form onSubmit={submit} className="grid grid-cols-1 gap-8 lg:grid-cols-12" noValidate>
+        <div className="flex flex-col gap-6 lg:col-span-7">
+          <Field id={`${ids}-title`} name="Task_Identifier">
+            <input id={`${ids}-title`} className={field} placeholder="ENTER_TASK_NAME..." value={draft.title} onChange={(e) => set("title", e.target.value)} />
+          </Field>
+          <Field id={`${ids}-description`} name="Operational_Specs">
+            <MarkdownEditor id={`${ids}-description`} value={draft.description} onChange={(text) => set("description", text)} placeholder="DEFINE_OBJECTIVES..." rows={5} />
+          </Field>
+          <div className="grid grid-cols-2 gap-4">
+            <Field id={`${ids}-project`} name="Assigned_Project">
+              <Select
+                value={draft.projectId === undefined ? unassigned : String(draft.projectId)}
+                onValueChange={(v) => set("projectId", v === unassigned ? undefined : Number(v))}
+              >
+                <SelectTrigger id={`${ids}-project`} className="w-full">
+                  <SelectValue />
+                </SelectTrigger>
+                <SelectContent>
+                  <SelectItem value={unassigned}>UNASSIGNED</SelectItem>
+                  {projects.map((p) => (
+                    <SelectItem key={p.id} value={String(p.id)}>
+                      {p.name}
+                    </SelectItem>
+                  ))}
+                </SelectContent>
+              </Select>
+            </Field>
+            <Field id={`${ids}-status`} name="Current_State">
+              <Select value={draft.status} onValueChange={(v) => set("status", v as TaskStatus)}>
+                <SelectTrigger id={`${ids}-status`} className="w-full">
+                  <SelectValue />
+                </SelectTrigger>
+                <SelectContent>
+                  {initialStatuses.map((s) => (
+                    <SelectItem key={s} value={s}>
+                      {s.toUpperCase()}
+                    </SelectItem>
+                  ))}
+                </SelectContent>
+              </Select>
+            </Field>
+          </div>
+        </div>
+        <div className="flex flex-col gap-6 lg:col-span-5">
+          <DependencyPicker selected={draft.dependencies} onChange={(list) => set("dependencies", list)} />
+          <div className="grid grid-cols-2 gap-4">
+            <div className="bg-card p-4">
+              <Field id={`${ids}-priority`} name="Priority">
+                <Select value={draft.priority} onValueChange={(v) => set("priority", v as TaskDraft["priority"])}>
+                  <SelectTrigger id={`${ids}-priority`} className="w-full">
+                    <SelectValue />
+                  </SelectTrigger>
+                  <SelectContent>
+                    {taskPriorities.map((p) => (
+                      <SelectItem key={p} value={p}>
+                        {p.toUpperCase()}
+                      </SelectItem>
+                    ))}
+                  </SelectContent>
+                </Select>
+              </Field>
+            </div>
+            <div className="bg-card p-4">
+              <Field id={`${ids}-estimate`} name="Time_Weight">
+                <div className="flex items-center gap-2">
+                  <input
+                    id={`${ids}-estimate`}
+                    type="number"
+                    min={0}
+                    placeholder="0"
+                    value={draft.estimate}
+                    onChange={(e) => set("estimate", e.target.value)}
+                    className={field}
+                  />
+                  <span className="text-xs text-muted-foreground">minutes</span>
+                </div>
+              </Field>
+            </div>
+          </div>
+          {error && (
+            <p role="alert" className="border-l-2 border-destructive bg-destructive/10 px-3 py-2 text-[10px] tracking-widest text-destructive uppercase">
+              {error}
+            </p>
+          )}
+          <button type="submit" className="bg-primary px-6 py-4 text-xl font-black text-primary-foreground glow-primary">
+            INITIALIZE_TASK_SEQUENCE
+          </button>
+        </div>
+      </form>
+    </div>
+  );
+}

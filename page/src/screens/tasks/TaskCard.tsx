@@ -1,0 +1,137 @@
+import { useState } from "react";
+import { useNavigate } from "react-router";
+import { formatDuration } from "../../engine/format";
+import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
+import { useLiveTaskTotalTime } from "../../engine/useLiveTaskTotalTime";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from "../../frame/kit/alert-dialog";
+import { cn } from "../../frame/kit/cn";
+import { Icon } from "../../frame/kit/Icon";
+import { Popover, PopoverContent, PopoverTrigger } from "../../frame/kit/popover";
+import { useLive, valueOr } from "../../store/live";
+import { liveOpenSessions, liveProject } from "../../store/queries";
+import { taskStatuses, type Stored, type Task } from "../../store/types";
+import { StatusBadge } from "./StatusBadge";
+import { chooseStatus, deleteTask, pauseTimerFromCard, startTimerFromCard } from "./task-actions";
+
+const menuRow = "flex w-full items-center gap-2 px-2 py-1.5 text-left text-xs hover:bg-accent disabled:pointer-events-none disabled:opacity-40";
+
+export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: number; className?: string }) {
+  const navigate = useNavigate();
+  const total = useLiveTaskTotalTime(task.id, tick);
+  const project = valueOr(useLive(() => liveProject(task.projectId), [task.projectId]), undefined);
+  const running = valueOr(useLive(liveOpenSessions, []), []).some((s) => s.taskId === task.id);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  const act = (action: () => Promise<void>) => {
+    setMenuOpen(false);
+    void action().catch(() => undefined);
+  };
+
+  return (
+    <article
+      data-slot="task-card"
+      data-task-id={task.id}
+      role="link"
+      tabIndex={0}
+      aria-label={task.title}
+      onClick={() => navigate(`/tasks/${task.id}`)}
+      onKeyDown={(e) => e.key === "Enter" && e.target === e.currentTarget && navigate(`/tasks/${task.id}`)}
+      className={cn(
+        "group flex cursor-pointer flex-col gap-4 border-l-4 bg-card p-6 transition-all hover:translate-x-1 hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50",
+        className,
+      )}
+      style={{ borderLeftColor: statusColor(task.status) }}
+    >
+      <div className="flex items-center justify-between">
+        <StatusBadge status={task.status} />
+        <div onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
+          <Popover open={menuOpen} onOpenChange={setMenuOpen}>
+            <PopoverTrigger asChild>
+              <button type="button" aria-label={`Actions for ${task.title}`} className="text-muted-foreground opacity-40 transition-opacity group-hover:opacity-100 focus-visible:opacity-100">
+                <Icon name="more_vert" size={20} />
+              </button>
+            </PopoverTrigger>
+            <PopoverContent align="end" className="w-48 p-1">
+              <p className="px-2 py-1 text-[10px] tracking-widest text-muted-foreground uppercase">Set Status</p>
+              {taskStatuses.map((status) => (
+                <button
+                  key={status}
+                  type="button"
+                  className={menuRow}
+                  disabled={status === task.status || !canTransition(task.status, status)}
+                  onClick={() => act(() => chooseStatus(task, status))}
+                >
+                  <span className="size-2 rounded-full" style={{ background: statusColor(status) }} />
+                  <span className="flex-1">{formatStatusLabel(status)}</span>
+                  {status === task.status && <Icon name="check" size={14} />}
+                </button>
+              ))}
+              <div className="my-1 border-t" />
+              {!running && task.status !== "done" && (
+                <button type="button" className={menuRow} onClick={() => act(() => startTimerFromCard(task))}>
+                  <Icon name="play_arrow" size={16} className="text-tertiary" />
+                  Start Timer
+                </button>
+              )}
+              {running && (
+                <button type="button" className={menuRow} onClick={() => act(() => pauseTimerFromCard(task))}>
+                  <Icon name="pause" size={16} className="text-primary" />
+                  Pause Timer
+                </button>
+              )}
+              <div className="my-1 border-t" />
+              <button
+                type="button"
+                className={cn(menuRow, "text-destructive")}
+                onClick={() => {
+                  setMenuOpen(false);
+                  setConfirming(true);
+                }}
+              >
+                <Icon name="delete" size={16} />
+                Delete Task
+              </button>
+            </PopoverContent>
+          </Popover>
+          <AlertDialog open={confirming} onOpenChange={setConfirming}>
+            <AlertDialogContent>
+              <AlertDialogHeader>
+                <AlertDialogTitle>Delete Task?</AlertDialogTitle>
+                <AlertDialogDescription>
+                  This will permanently delete "{task.title}" and all its sessions. This action cannot be undone.
+                </AlertDialogDescription>
+              </AlertDialogHeader>
+              <AlertDialogFooter>
+                <AlertDialogCancel>Cancel</AlertDialogCancel>
+                <AlertDialogAction className="bg-destructive text-white hover:bg-destructive/90" onClick={() => void deleteTask(task).catch(() => undefined)}>
+                  Delete
+                </AlertDialogAction>
+              </AlertDialogFooter>
+            </AlertDialogContent>
+          </AlertDialog>
+        </div>
+      </div>
+      <h3 className="text-lg font-bold tracking-tight">{task.title}</h3>
+      <div className="flex items-center justify-between gap-2">
+        {project ? (
+          <span className="flex min-w-0 items-center gap-2 text-[10px] tracking-widest text-muted-foreground uppercase">
+            <span className="size-2 shrink-0" style={{ background: project.color }} />
+            <span className="truncate">{project.name}</span>
+          </span>
+        ) : (
+          <span />
+        )}
+        {total > 1000 && <span className="font-mono text-[10px] font-bold">{formatDuration(total)}</span>}
+      </div>
+    </article>
+  );
+}

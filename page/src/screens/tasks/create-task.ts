@@ -1,0 +1,47 @@
+import { minutesToMs } from "../../engine/format";
+import { playSuccessChime } from "../../frame/sound/cues";
+import { toast } from "../../frame/toast";
+import { logActivity } from "../../store/activity";
+import { db } from "../../store/db";
+import { addNotification } from "../../store/notifications";
+import type { Id, Task, TaskPriority, TaskStatus } from "../../store/types";
+
+export interface TaskDraft {
+  title: string;
+  description: string;
+  projectId?: Id;
+  status: TaskStatus;
+  dependencies: Id[];
+  priority: TaskPriority;
+  /** Minutes as typed; empty for no estimate. */
+  estimate: string;
+}
+
+export const taskRequiredError = "Task identifier is required";
+
+/**
+ * Stores the new task locally (the companion server is not told) and gives the feedback.
+ * Returns the error to show, or undefined once the task is stored.
+ */
+export async function createTask(draft: TaskDraft): Promise<string | undefined> {
+  const title = draft.title.trim();
+  if (!title) return taskRequiredError;
+  const now = new Date();
+  const task: Task = {
+    title,
+    ...(draft.description ? { description: draft.description } : {}),
+    status: draft.status,
+    priority: draft.priority,
+    ...(draft.projectId !== undefined ? { projectId: draft.projectId } : {}),
+    dependencies: [...draft.dependencies],
+    ...(draft.estimate.trim() !== "" ? { estimatedTime: minutesToMs(Number(draft.estimate)) } : {}),
+    createdAt: now,
+    updatedAt: now,
+  };
+  await db.tasks.add(task);
+  playSuccessChime();
+  toast.success(`Task "${title}" initialized`);
+  void addNotification("Task Created", `New task: ${title}`, "success").catch(() => undefined);
+  void logActivity("task_created", `Created: ${title}`, { entityType: "task" }).catch(() => undefined);
+  return undefined;
+}

@@ -1,0 +1,50 @@
+// What the task card's actions do, with their feedback in order: local write, write-through,
+// cue, toast, notification, activity entry.
+import { changeTaskStatus, spacedStatus } from "../../engine/status";
+import { pauseTask, startTask } from "../../engine/time-tracking";
+import { playClick, playComplete, playDelete, playTimerPause, playTimerStart } from "../../frame/sound/cues";
+import { toast } from "../../frame/toast";
+import { sendTaskDeletion } from "../../server-link/write-through";
+import { logActivity } from "../../store/activity";
+import { db } from "../../store/db";
+import { addNotification } from "../../store/notifications";
+import type { Stored, Task, TaskStatus } from "../../store/types";
+
+const quietly = (write: Promise<unknown>) => void write.catch(() => undefined);
+
+export async function chooseStatus(task: Stored<Task>, next: TaskStatus): Promise<void> {
+  if (!(await changeTaskStatus(task, next))) return;
+  if (next === "done") {
+    playComplete();
+    toast.success(`Task completed: ${task.title}`);
+    quietly(addNotification("Task Completed", task.title, "success"));
+    quietly(logActivity("task_completed", `Completed: ${task.title}`, { entityType: "task", entityId: task.id }));
+  } else {
+    playClick();
+    toast.plain(`Status → ${spacedStatus(next)}`);
+    quietly(logActivity("task_status_changed", `${task.title} → ${spacedStatus(next)}`, { entityType: "task", entityId: task.id }));
+  }
+}
+
+export async function startTimerFromCard(task: Stored<Task>): Promise<void> {
+  await startTask(task);
+  playTimerStart();
+  toast.success("Timer started");
+}
+
+export async function pauseTimerFromCard(task: Stored<Task>): Promise<void> {
+  await pauseTask(task);
+  playTimerPause();
+  toast.info("Timer paused");
+}
+
+/** The server hears of it first; then the task's sessions and the task go. */
+export async function deleteTask(task: Stored<Task>): Promise<void> {
+  sendTaskDeletion(task.id);
+  await db.sessions.where("taskId").equals(task.id).delete();
+  await db.tasks.delete(task.id);
+  playDelete();
+  toast.success("Task deleted");
+  quietly(addNotification("Task Deleted", task.title, "warning"));
+  quietly(logActivity("task_deleted", `Deleted: ${task.title}`, { entityType: "task" }));
+}
