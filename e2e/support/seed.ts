@@ -47,3 +47,21 @@ export function task(id: number, fields: Record<string, unknown> = {}) {
   const now = Date.now();
   return { id, title: `Task ${id}`, status: "not_started", priority: "medium", dependencies: [], createdAt: now, updatedAt: now, ...fields };
 }
+
+/** Every record of one table of the page's ZandrelDB. */
+export function readStore<T = Record<string, unknown>>(page: Page, store: string): Promise<T[]> {
+  return page.evaluate(async (name) => {
+    const database = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = indexedDB.open("ZandrelDB");
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const records = await new Promise<unknown[]>((resolve, reject) => {
+      const request = database.transaction(name).objectStore(name).getAll();
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    database.close();
+    return records as never;
+  }, store) as Promise<T[]>;
+}

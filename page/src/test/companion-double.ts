@@ -30,6 +30,12 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
   const notify = () => waiters.splice(0).forEach((w) => w());
 
   const server = createServer(async (req: IncomingMessage, res: ServerResponse) => {
+    // Pages served from another origin (the browser tests) may call it.
+    res.setHeader("Access-Control-Allow-Origin", "*");
+    if (req.method === "OPTIONS") {
+      res.writeHead(204, { "Access-Control-Allow-Methods": "GET, POST, PATCH, DELETE", "Access-Control-Allow-Headers": "Content-Type" }).end();
+      return;
+    }
     const chunks: Buffer[] = [];
     for await (const chunk of req) chunks.push(chunk as Buffer);
     const text = Buffer.concat(chunks).toString();

@@ -130,7 +130,8 @@ export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: 
         ) : (
           <span />
         )}
-        {total > 1000 && <span className="font-mono text-[10px] font-bold">{formatDuration(total)}</span>}
+        {/* From one full second on, so 1000 ms reads 0m 1s. */}
+        {total >= 1000 && <span className="font-mono text-[10px] font-bold">{formatDuration(total)}</span>}
       </div>
     </article>
   );
