@@ -41,7 +41,7 @@ describe("page boot", () => {
   });
 
   it.each([
-    ["/tasks/12", "TASK"],
+    ["/tasks/12", "TASK NOT FOUND"],
     ["/analytics/timeline/", "TIMELINE"],
     ["/PROJECTS", "PROJECTS"],
   ])("shows the page at the deep link %s and after a reload", async (path, shown) => {

@@ -38,10 +38,11 @@ async function open(path: string, records?: Seed) {
 
 describe("routes and navigation", () => {
   it.each([
-    ["/tasks/new", "NEW TASK"],
-    ["/tasks/bulk", "BULK TASKS"],
-    ["/tasks/7", "TASK"],
+    ["/tasks/new", "NEW_TASK INITIALIZATION"],
+    ["/tasks/bulk", "BULK_TASK INJECTION"],
+    ["/tasks/7", "TASK NOT FOUND"],
     ["/projects/new", "NEW PROJECT"],
+    ["/projects/7", "PROJECT"],
     ["/Analytics/Timeline/", "TIMELINE"],
   ])("%s shows the screen %s", async (path, name) => {
     await open(path);

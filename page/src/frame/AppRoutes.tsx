@@ -6,11 +6,15 @@ import { NotFoundPage } from "./NotFoundPage";
 import { ScreenPlaceholder } from "./ScreenPlaceholder";
 import { DashboardPage } from "../screens/tasks/DashboardPage";
 import { NewTaskPage } from "../screens/tasks/NewTaskPage";
+import { TaskDetailPage } from "../screens/tasks/TaskDetailPage";
+import { BulkCreatePage } from "../screens/tasks/BulkCreatePage";
 
 /** The screens built so far; the others show their route's name. */
 const screens: Partial<Record<string, () => React.JSX.Element | null>> = {
   dashboard: DashboardPage,
   "tasks/new": NewTaskPage,
+  "tasks/:id": TaskDetailPage,
+  "tasks/bulk": BulkCreatePage,
 };
 
 /** Every path and its screen; fixed paths such as tasks/new rank before tasks/:id. */

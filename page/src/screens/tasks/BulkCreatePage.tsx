@@ -1,0 +1,125 @@
+import { useId, useMemo, useState } from "react";
+import { useNavigate } from "react-router";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../frame/kit/select";
+import { useLive, valueOr } from "../../store/live";
+import { liveProjects } from "../../store/queries";
+import { defaultTaskPriority, taskPriorities, type TaskPriority, type TaskStatus } from "../../store/types";
+import { createBulkTasks, detectedText, injectLabel, parseBulkLines, previewPosition } from "./bulk";
+
+const initialStatuses: TaskStatus[] = ["not_started", "in_progress", "paused", "blocked"];
+const unassigned = "unassigned";
+const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
+const placeholder = ["Set up database schema", "Design landing page", "Write API endpoints", "Configure CI/CD pipeline"].join("\n");
+
+export function BulkCreatePage() {
+  const navigate = useNavigate();
+  const projects = valueOr(useLive(liveProjects, []), []);
+  const [text, setText] = useState("");
+  const [projectId, setProjectId] = useState<number | undefined>();
+  const [status, setStatus] = useState<TaskStatus>("not_started");
+  const [priority, setPriority] = useState<TaskPriority>(defaultTaskPriority);
+  const titles = useMemo(() => parseBulkLines(text), [text]);
+  const ids = useId();
+
+  const submit = async () => {
+    if (await createBulkTasks(titles, { projectId, status, priority }).catch(() => false)) navigate("/dashboard");
+  };
+
+  return (
+    <div className="mx-auto flex w-full max-w-4xl flex-col gap-8 p-8">
+      <header className="flex flex-col gap-2">
+        <span className="h-1 w-12 bg-secondary" />
+        <p className="text-[10px] font-bold tracking-widest text-secondary uppercase">Batch Input</p>
+        <h1 className="text-4xl font-black tracking-tight uppercase md:text-5xl">
+          Bulk_Task <span className="text-secondary">Injection</span>
+        </h1>
+        <p className="text-[10px] tracking-widest text-muted-foreground uppercase">One task per line — all tasks share the same defaults below</p>
+      </header>
+      <div className="flex flex-col gap-2">
+        <label htmlFor={`${ids}-titles`} className={label}>
+          Task_Identifiers
+        </label>
+        <textarea
+          id={`${ids}-titles`}
+          rows={10}
+          placeholder={placeholder}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+          className="w-full resize-y border bg-input p-3 font-mono text-sm placeholder:text-muted-foreground focus:border-secondary"
+        />
+        <p data-slot="bulk-count" className="text-xs text-muted-foreground">
+          {detectedText(titles.length)}
+        </p>
+      </div>
+      <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
+        <div className="flex flex-col gap-2">
+          <span className={label}>Assigned_Project</span>
+          <Select value={projectId === undefined ? unassigned : String(projectId)} onValueChange={(v) => setProjectId(v === unassigned ? undefined : Number(v))}>
+            <SelectTrigger aria-label="Assigned_Project" className="w-full">
+              <SelectValue />
+            </SelectTrigger>
+            <SelectContent>
+              <SelectItem value={unassigned}>UNASSIGNED</SelectItem>
+              {projects.map((p) => (
+                <SelectItem key={p.id} value={String(p.id)}>
+                  {p.name}
+                </SelectItem>
+              ))}
+            </SelectContent>
+          </Select>
+        </div>
+        <div className="flex flex-col gap-2">
+          <span className={label}>Default_Status</span>
+          <Select value={status} onValueChange={(v) => setStatus(v as TaskStatus)}>
+            <SelectTrigger aria-label="Default_Status" className="w-full">
+              <SelectValue />
+            </SelectTrigger>
+            <SelectContent>
+              {initialStatuses.map((s) => (
+                <SelectItem key={s} value={s}>
+                  {s.toUpperCase()}
+                </SelectItem>
+              ))}
+            </SelectContent>
+          </Select>
+        </div>
+        <div className="flex flex-col gap-2">
+          <span className={label}>Default_Priority</span>
+          <Select value={priority} onValueChange={(v) => setPriority(v as TaskPriority)}>
+            <SelectTrigger aria-label="Default_Priority" className="w-full">
+              <SelectValue />
+            </SelectTrigger>
+            <SelectContent>
+              {taskPriorities.map((p) => (
+                <SelectItem key={p} value={p}>
+                  {p.toUpperCase()}
+                </SelectItem>
+              ))}
+            </SelectContent>
+          </Select>
+        </div>
+      </div>
+      {titles.length > 0 && (
+        <section aria-label="Preview" className="flex flex-col gap-2 border bg-card p-4">
+          <h2 className={label}>Preview — {titles.length} tasks</h2>
+          <ol className="max-h-48 overflow-y-auto">
+            {titles.map((title, index) => (
+              <li key={index} className="flex gap-3 py-1 text-sm">
+                <span className="font-mono text-muted-foreground">{previewPosition(index)}</span>
+                {title}
+              </li>
+            ))}
+          </ol>
+        </section>
+      )}
+      <button
+        type="button"
+        disabled={titles.length === 0}
+        onClick={() => void submit()}
+        className="bg-secondary px-6 py-4 text-xl font-black text-secondary-foreground disabled:cursor-not-allowed disabled:opacity-50"
+      >
+        {injectLabel(titles.length)}
+      </button>
+    </div>
+  );
+}
