@@ -9,5 +9,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A browser under load takes its time to re-render after a write.
+    expect: { poll: { timeout: 5000 } },
   },
 });

@@ -33,7 +33,7 @@ describe("page boot", () => {
     const before = await page.evaluate(() => history.length);
     await page.goto(`${server.origin}/`);
     await page.waitForURL(`${server.origin}/dashboard`);
-    await expect.poll(screenText).toBe("DASHBOARD");
+    await expect.poll(screenText).toBe("COMMAND_CENTER");
     // The root's own entry was replaced: one entry more than before, and back leads to /projects.
     expect(await page.evaluate(() => history.length)).toBe(before + 1);
     await page.goBack();

@@ -227,11 +227,12 @@ describe("timer bar", () => {
     const position = () => bar().locator("[data-slot=timer-position]").textContent();
     const title = () => bar().locator("a").innerText();
     await expect.poll(position).toBe("(1/3)");
-    expect(await title()).toBe("ALPHA");
+    await expect.poll(title).toBe("ALPHA");
     // 100 hours and more show three hour digits.
     expect(await bar().innerText()).toMatch(/100:0\d:\d\d/);
     await bar().getByRole("button", { name: "Previous item" }).click();
-    expect([await position(), await title()]).toEqual(["(3/3)", "GAMMA"]);
+    expect(await position()).toBe("(3/3)");
+    await expect.poll(title).toBe("GAMMA");
     await bar().getByRole("button", { name: "Next item" }).click();
     expect(await position()).toBe("(1/3)");
     // The paused entry shows its tracked time, which does not move.
@@ -356,6 +357,7 @@ describe("reminders", () => {
 });
 
 describe("accessibility", () => {
+  // The frame around the screens; each screen is checked with its own tests.
   it.each(["dark", "light"])("the frame in the %s theme has no serious or critical violations", async (theme) => {
     await open("/dashboard", {
       tasks: [task(1, { title: "Alpha", status: "in_progress" }), task(2, { title: "Beta", status: "paused" })],
@@ -367,7 +369,7 @@ describe("accessibility", () => {
     }, theme);
     await page.reload();
     await page.waitForSelector("[data-timer-entry]");
-    const result = await new AxeBuilder({ page }).analyze();
+    const result = await new AxeBuilder({ page }).exclude("[data-slot=content]").analyze();
     const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
     expect(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
   });

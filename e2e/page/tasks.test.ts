@@ -212,3 +212,211 @@ describe("task form", () => {
     expect(writes()).toEqual([]);
   });
 });
+
+describe("task detail", () => {
+  const now = Date.now();
+  const detailRecords: Seed = {
+    projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: now }],
+    tasks: [
+      task(1, { title: "Main", status: "paused", projectId: 1, dependencies: [2, 3], estimatedTime: 60_000 }),
+      task(2, { title: "Prerequisite", status: "done" }),
+      task(3, { title: "Open prerequisite", status: "in_progress" }),
+      task(4, { title: "Follower", dependencies: [1] }),
+    ],
+    sessions: [
+      { id: 1, taskId: 1, start: now - 7_200_000, end: now - 3_600_000 },
+      { id: 2, taskId: 1, start: now - 600_000, end: now - 300_000 },
+    ],
+  };
+  const bodies = () => writes().map((w) => w.body);
+
+  it("shows the loading view, then Task Not Found for an id that names nothing", async () => {
+    await open("/tasks/404");
+    await page.getByText("Task Not Found").waitFor();
+    await page.getByRole("link", { name: "Return to Dashboard" }).click();
+    await page.waitForURL(`${server.origin}/dashboard`);
+  });
+
+  it("edits the title, priority, project and estimate in place, sending each field alone", async () => {
+    await open("/tasks/1", detailRecords);
+    await page.getByRole("heading", { name: "Main" }).click();
+    const input = page.getByRole("textbox", { name: "Title" });
+    await input.fill("  Renamed  ");
+    await input.press("Enter");
+    await page.getByText("Title updated").waitFor();
+    await page.getByRole("heading", { name: "Renamed" }).click();
+    await page.getByRole("textbox", { name: "Title" }).fill("Not saved");
+    await page.keyboard.press("Escape");
+    await page.getByRole("heading", { name: "Renamed" }).waitFor();
+
+    await page.getByRole("combobox", { name: "Priority" }).click();
+    await page.getByRole("option", { name: "CRITICAL" }).click();
+    await page.getByText("Priority → critical", { exact: true }).waitFor();
+    await page.getByRole("combobox", { name: "Project" }).click();
+    await page.getByRole("option", { name: "Unassigned" }).click();
+    await page.getByText("Project updated").waitFor();
+    const estimate = page.getByRole("spinbutton", { name: "Estimation" });
+    await estimate.fill("90");
+    await page.getByText("1Hrs 30Mins").waitFor();
+    await estimate.fill("");
+    await expect.poll(() => page.getByText("1Hrs 30Mins").count()).toBe(0);
+
+    await expect.poll(bodies).toEqual([
+      { title: "Renamed" },
+      { priority: "critical" },
+      { projectId: null },
+      { estimatedTime: 5_400_000 },
+      { estimatedTime: null },
+    ]);
+    const activity = await readStore<{ title: string }>(page, "activityLogs");
+    expect(activity.map((e) => e.title)).toEqual(["Renamed priority → critical", "Renamed → Unassigned"]);
+  });
+
+  it("shows Unblocked only when every dependency is done, and counts the blockers", async () => {
+    await open("/tasks/1", { ...detailRecords, tasks: [task(1, { title: "Main", status: "blocked", dependencies: [2, 3] }), task(2, { status: "done" }), task(3, { status: "in_progress" })] });
+    await page.getByText("Blocked by 1 task", { exact: true }).waitFor();
+    expect(await page.locator("[data-slot=status-badge]").first().innerText()).toBe("BLOCKED");
+    expect(await page.locator("[data-slot=task-control-bar]").getByRole("button", { name: "Play", exact: true }).isDisabled()).toBe(true);
+    await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "blocked", dependencies: [2, 9] }), task(2, { status: "done" })] });
+    await expect.poll(() => page.locator("[data-slot=status-badge]").first().innerText()).toBe("UNBLOCKED");
+    await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "blocked", dependencies: [2, 3] }), task(2, { status: "paused" }), task(3, { status: "paused" })] });
+    await page.getByText("Blocked by 2 tasks").waitFor();
+  });
+
+  it("changes the status from the select, offering only allowed statuses", async () => {
+    await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "not_started" })] });
+    await page.getByRole("combobox", { name: "Update_Status" }).click();
+    const options = page.getByRole("option");
+    const enabled = await options.evaluateAll((els) => els.filter((e) => !e.hasAttribute("data-disabled")).map((e) => e.textContent?.trim()));
+    expect(enabled).toEqual(["checknot started", "in progress", "blocked"]);
+    await page.getByRole("option", { name: "blocked" }).click();
+    await page.getByText("Status updated to blocked").waitFor();
+    await expect.poll(() => readStore(page, "activityLogs")).toEqual([expect.objectContaining({ title: "Main → blocked", detail: "not_started → blocked" })]);
+    await expect.poll(() => readStore(page, "notifications")).toEqual([expect.objectContaining({ title: "Status Changed", message: "Main → blocked" })]);
+  });
+
+  it("runs the timer from the control bar: play, pause, then stop as partial done", async () => {
+    await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "paused" })] });
+    const control = (name: string) => page.locator("[data-slot=task-control-bar]").getByRole("button", { name, exact: true });
+    expect(await control("Play").isEnabled()).toBe(true);
+    expect(await control("Pause").isDisabled()).toBe(true);
+    await control("Play").click();
+    await page.getByText("Timer started").waitFor();
+    const elapsed = () => page.locator("[data-slot=task-control-bar] .font-mono").innerText();
+    const first = await elapsed();
+    await expect.poll(elapsed, { timeout: 3000 }).not.toBe(first);
+    await control("Pause").click();
+    await page.getByText("Timer paused").waitFor();
+    await control("Stop").click();
+    await page.getByRole("menuitem", { name: "Partial Done" }).click();
+    await page.getByText("Task marked as partial done").waitFor();
+    const notifications = await readStore<{ title: string }>(page, "notifications");
+    await expect.poll(async () => (await readStore<{ title: string }>(page, "notifications")).map((n) => n.title).sort()).toEqual(
+      ["Partial Completion", "Timer Paused", "Timer Started"],
+    );
+    expect(notifications.length).toBeGreaterThan(0);
+    expect((await readStore<{ status: string }>(page, "tasks"))[0]!.status).toBe("partial_done");
+  });
+
+  it("refuses a dependency that would close a cycle and accepts removals", async () => {
+    await open("/tasks/1", detailRecords);
+    const picker = page.getByRole("list", { name: "Tasks to depend on" });
+    await picker.getByRole("button", { name: /Follower/ }).click();
+    await page.getByText("Adding this dependency would create a cycle").waitFor();
+    expect((await readStore<{ id: number; dependencies: number[] }>(page, "tasks")).find((t) => t.id === 1)!.dependencies).toEqual([2, 3]);
+    await page.getByRole("button", { name: "Remove dependency Prerequisite" }).click();
+    await page.getByText("Dependencies updated").waitFor();
+    await expect.poll(bodies).toEqual([{ dependencies: [3] }]);
+    expect(await page.locator("[data-relation=blocking]").innerText()).toContain("Follower");
+    expect(await page.locator("[data-relation=blocked-by]").innerText()).toContain("Open prerequisite");
+  });
+
+  it("adds and removes links and tags; unsafe addresses are never followable", async () => {
+    await open("/tasks/1", detailRecords);
+    await page.getByRole("textbox", { name: "Link address" }).fill("https://docs.example.com");
+    await page.getByRole("textbox", { name: "Link address" }).press("Enter");
+    await page.getByRole("textbox", { name: "Link label" }).fill("Evil");
+    await page.getByRole("textbox", { name: "Link address" }).fill("javascript:alert(1)");
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    const links = page.locator("section[aria-label='External Links'] li");
+    await expect.poll(() => links.count()).toBe(2);
+    const safe = links.nth(0).getByRole("link");
+    expect([await safe.innerText(), await safe.getAttribute("target"), await safe.getAttribute("rel")]).toEqual(["https://docs.example.com", "_blank", "noopener noreferrer"]);
+    expect(await links.nth(1).getByRole("link").count()).toBe(0);
+    await links.nth(0).hover();
+    await page.getByRole("button", { name: "Remove link https://docs.example.com" }).click();
+    await expect.poll(() => links.count()).toBe(1);
+
+    const tag = page.getByRole("textbox", { name: "Add tag" });
+    await tag.fill("backend");
+    await tag.press("Enter");
+    await tag.fill("backend");
+    await tag.press("Enter");
+    expect(await tag.inputValue()).toBe("backend");
+    await page.getByRole("button", { name: "Remove tag backend" }).click();
+    await expect.poll(bodies).toEqual([
+      { links: [{ label: "https://docs.example.com", url: "https://docs.example.com" }] },
+      { links: [{ label: "https://docs.example.com", url: "https://docs.example.com" }, { label: "Evil", url: "javascript:alert(1)" }] },
+      { links: [{ label: "Evil", url: "javascript:alert(1)" }] },
+      { tags: ["backend"] },
+      { tags: [] },
+    ]);
+  });
+
+  it("lists sessions newest first with the total, and the task's activity with its styles", async () => {
+    await open("/tasks/1", {
+      ...detailRecords,
+      activityLogs: [
+        { id: 1, action: "task_unlinked", title: "Unlinked #1", entityType: "task", entityId: 1, createdAt: now - 5000 },
+        { id: 2, action: "link_added", title: "Link added to: Main", detail: "https://x.test", entityType: "task", entityId: 1, createdAt: now - 1000 },
+        { id: 3, action: "timer_started", title: "Other task", entityType: "task", entityId: 2, createdAt: now },
+      ],
+    } as Seed);
+    const sessions = page.locator("section[aria-label='Session Timeline'] li");
+    expect(await sessions.evaluateAll((els) => els.map((e) => e.textContent))).toEqual([
+      expect.stringContaining("Duration: 00:05:00"),
+      expect.stringContaining("Duration: 01:00:00"),
+    ]);
+    expect(await page.locator("section[aria-label='Total Time']").innerText()).toContain("1h 5m");
+    const entries = page.locator("section[aria-label='Activity Log'] li");
+    expect(await entries.evaluateAll((els) => els.map((e) => e.getAttribute("data-action")))).toEqual(["link_added", "task_unlinked"]);
+    expect(await entries.nth(1).locator("[data-slot=icon]").innerText()).toBe("info");
+    expect(await page.locator("section[aria-label='Activity Log']").innerText()).toContain("2 events");
+  });
+
+  it("sets and clears the due date from the calendar", async () => {
+    await open("/tasks/1", detailRecords);
+    await page.getByRole("button", { name: "Set due date" }).click();
+    await page.getByRole("spinbutton", { name: "Hour" }).fill("14");
+    await expect.poll(() => page.getByRole("button", { name: /:00|:\d\d/ }).first().innerText()).toMatch(/14:\d\d$/);
+    const selected = page.locator("[data-slot=calendar] [aria-selected=true] button, [data-slot=calendar] button[aria-selected=true], [data-slot=calendar] td[aria-selected=true] button");
+    await selected.first().click();
+    await expect.poll(() => page.getByRole("button", { name: "Set due date" }).count()).toBe(1);
+    await expect.poll(() => bodies().at(-1)).toEqual({ dueDate: null });
+  });
+});
+
+describe("bulk creation", () => {
+  it("previews the titles and creates them all with the chosen defaults", async () => {
+    await open("/tasks/bulk", { projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: Date.now() }] });
+    const button = page.getByRole("button", { name: /^INJECT_/ });
+    expect([await button.innerText(), await button.isDisabled()]).toEqual(["INJECT_0_TASKS", true]);
+    await page.getByLabel("Task_Identifiers").fill("  Alpha  \r\n\r\nBeta\r\n   ");
+    expect(await page.locator("[data-slot=bulk-count]").innerText()).toBe("2 tasks detected");
+    expect(await page.getByRole("region", { name: "Preview" }).innerText()).toMatch(/PREVIEW — 2 TASKS\s+01\s*Alpha\s+02\s*Beta/);
+    await page.getByRole("combobox", { name: "Default_Status" }).click();
+    await page.getByRole("option", { name: "IN_PROGRESS" }).click();
+    await page.getByRole("combobox", { name: "Assigned_Project" }).click();
+    await page.getByRole("option", { name: "Atlas" }).click();
+    await button.click();
+    await page.waitForURL(`${server.origin}/dashboard`);
+    await page.getByText("2 tasks injected").waitFor();
+    const tasks = await readStore<{ title: string; status: string; projectId: number }>(page, "tasks");
+    expect(tasks.map((t) => [t.title, t.status, t.projectId])).toEqual([
+      ["Alpha", "in_progress", 1],
+      ["Beta", "in_progress", 1],
+    ]);
+    expect(await readStore(page, "sessions")).toEqual([]);
+    expect(writes()).toEqual([]);
+  });
+});

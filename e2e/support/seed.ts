@@ -6,6 +6,7 @@ export interface Seed {
   projects?: Record<string, unknown>[];
   sessions?: Record<string, unknown>[];
   notifications?: Record<string, unknown>[];
+  activityLogs?: Record<string, unknown>[];
   settings?: Record<string, unknown>[];
 }
 

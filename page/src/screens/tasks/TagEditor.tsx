@@ -28,7 +28,8 @@ export function TagEditor({ task }: { task: Stored<Task> }) {
         value={text}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={async (e) => {
-          if (e.key === "Enter" && (await addTag(task, text).catch(() => false))) setText("");
+          const typed = text;
+          if (e.key === "Enter" && (await addTag(task, typed).catch(() => false))) setText((now) => (now === typed ? "" : now));
         }}
         className="border-b bg-input px-2 py-1.5 text-sm placeholder:text-muted-foreground placeholder:uppercase focus:border-secondary"
       />

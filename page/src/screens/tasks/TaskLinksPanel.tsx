@@ -11,9 +11,11 @@ export function TaskLinksPanel({ task }: { task: Stored<Task> }) {
   const [label, setLabel] = useState("");
   const [url, setUrl] = useState("");
   const add = async () => {
-    if (await addLink(task, label, url).catch(() => false)) {
-      setLabel("");
-      setUrl("");
+    const [typedLabel, typedUrl] = [label, url];
+    if (await addLink(task, typedLabel, typedUrl).catch(() => false)) {
+      // Clear only what was added: the user may have typed the next link meanwhile.
+      setLabel((now) => (now === typedLabel ? "" : now));
+      setUrl((now) => (now === typedUrl ? "" : now));
     }
   };
   return (

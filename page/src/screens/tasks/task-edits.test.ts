@@ -99,6 +99,13 @@ describe("dependencies, links and tags", () => {
     await vi.waitFor(async () => expect((await db.activityLogs.toArray())[0]).toMatchObject({ action: "link_added", detail: "https://x.test" }));
   });
 
+  it("do not duplicate a tag added twice in quick succession", async () => {
+    recordRequests();
+    const task = await addTask();
+    expect(await Promise.all([addTag(task, "x"), addTag(task, "x")])).toEqual([true, false]);
+    expect((await reload(task)).tags).toEqual(["x"]);
+  });
+
   it("add tags unless blank or already there, comparing exactly", async () => {
     recordRequests();
     const task = await addTask({ tags: ["backend"] });

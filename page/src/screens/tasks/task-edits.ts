@@ -144,29 +144,47 @@ export async function saveDependencies(task: Stored<Task>, allTasks: readonly St
   return true;
 }
 
+/** The task as stored now: list edits start from it, so quick successive edits never work on a stale copy. */
+async function current(task: Stored<Task>): Promise<Stored<Task>> {
+  return ((await db.tasks.get(task.id)) as Stored<Task> | undefined) ?? task;
+}
+
+let listEdits: Promise<unknown> = Promise.resolve();
+
+/** List edits (links, tags) run one after another: each reads what the one before it stored. */
+function oneAtATime<T>(edit: () => Promise<T>): Promise<T> {
+  const next = listEdits.then(edit);
+  listEdits = next.catch(() => undefined);
+  return next;
+}
+
 /** Appends a link (the label defaults to the address); returns false when there is no address. */
-export async function addLink(task: Stored<Task>, label: string, url: string): Promise<boolean> {
-  const address = url.trim();
-  if (!address) return false;
-  const link: TaskLink = { label: label.trim() || address, url: address };
-  await storeField(task, { links: [...(task.links ?? []), link] });
-  quietly(logActivity("link_added", `Link added to: ${task.title}`, { ...about(task), detail: address }));
-  return true;
+export function addLink(task: Stored<Task>, label: string, url: string): Promise<boolean> {
+  return oneAtATime(async () => {
+    const address = url.trim();
+    if (!address) return false;
+    const link: TaskLink = { label: label.trim() || address, url: address };
+    await storeField(task, { links: [...((await current(task)).links ?? []), link] });
+    quietly(logActivity("link_added", `Link added to: ${task.title}`, { ...about(task), detail: address }));
+    return true;
+  });
 }
 
 export function removeLink(task: Stored<Task>, index: number): Promise<void> {
-  return storeField(task, { links: (task.links ?? []).filter((_, i) => i !== index) });
+  return oneAtATime(async () => storeField(task, { links: ((await current(task)).links ?? []).filter((_, i) => i !== index) }));
 }
 
 /** Appends a tag unless it is blank or already there (exact comparison); returns whether it was added. */
-export async function addTag(task: Stored<Task>, text: string): Promise<boolean> {
-  const tag = text.trim();
-  const tags = task.tags ?? [];
-  if (!tag || tags.includes(tag)) return false;
-  await storeField(task, { tags: [...tags, tag] });
-  return true;
+export function addTag(task: Stored<Task>, text: string): Promise<boolean> {
+  return oneAtATime(async () => {
+    const tag = text.trim();
+    const tags = (await current(task)).tags ?? [];
+    if (!tag || tags.includes(tag)) return false;
+    await storeField(task, { tags: [...tags, tag] });
+    return true;
+  });
 }
 
 export function removeTag(task: Stored<Task>, index: number): Promise<void> {
-  return storeField(task, { tags: (task.tags ?? []).filter((_, i) => i !== index) });
+  return oneAtATime(async () => storeField(task, { tags: ((await current(task)).tags ?? []).filter((_, i) => i !== index) }));
 }
