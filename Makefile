@@ -61,6 +61,7 @@ dev: deps
 bench: deps page host
 	npx tsx bench/engine.ts
 	npx tsx bench/frame.ts
+	npx tsx bench/tasks.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
 
 clean:

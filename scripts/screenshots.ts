@@ -21,7 +21,16 @@ try {
       await seed(page, {
         projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: now }],
         tasks: [
-          task(1, { title: "Write the launch report", status: "in_progress", projectId: 1 }),
+          task(1, {
+            title: "Write the launch report",
+            status: "in_progress",
+            projectId: 1,
+            description: "## Goals\n\n- [x] outline\n- [ ] draft\n\nSee [the docs](https://example.com).",
+            dependencies: [3],
+            links: [{ label: "Spec", url: "https://spec.example.com" }],
+            tags: ["writing"],
+            estimatedTime: 5_400_000,
+          }),
           task(2, { title: "Review pull requests", status: "in_progress" }),
           task(3, { title: "Plan the sprint", status: "paused" }),
         ],
@@ -55,6 +64,11 @@ try {
         await page.goto(`${server.origin}/no/such/place`);
         await page.waitForTimeout(200);
         await shot("not-found");
+        for (const [path, name] of [["/tasks/1", "task-detail"], ["/tasks/new", "task-form"], ["/tasks/bulk", "bulk"]] as const) {
+          await page.goto(`${server.origin}${path}`);
+          await page.waitForTimeout(500);
+          await shot(name);
+        }
       } else {
         await page.getByRole("button", { name: "Toggle Sidebar" }).click();
         await page.waitForTimeout(400);

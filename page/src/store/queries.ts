@@ -42,8 +42,18 @@ export async function firstOpenSession(taskId: Id): Promise<Stored<Session> | un
     .first()) as Stored<Session> | undefined;
 }
 
+/**
+ * Open sessions are those missing from the `end` index. Comparing the keys of the table with the
+ * keys of that index reads no session values, so this stays cheap with many closed sessions.
+ */
 export async function liveOpenSessions(): Promise<Stored<Session>[]> {
-  return (await db.sessions.filter((s) => s.end === undefined).toArray()) as Stored<Session>[];
+  const [all, closed] = await Promise.all([db.sessions.toCollection().primaryKeys(), db.sessions.orderBy("end").primaryKeys()]);
+  const closedIds = new Set(closed);
+  const openIds = all.filter((id) => !closedIds.has(id));
+  if (openIds.length === 0) return [];
+  const sessions = (await db.sessions.bulkGet(openIds)) as (Stored<Session> | undefined)[];
+  // A session whose `end` is not a valid date is not in the index either; only a missing end is open.
+  return sessions.filter((s): s is Stored<Session> => s !== undefined && s.end === undefined);
 }
 
 // Newest first is the `createdAt` index read backwards: descending time, ties by higher id.

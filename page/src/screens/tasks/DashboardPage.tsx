@@ -1,6 +1,5 @@
 import { useMemo, useState } from "react";
 import { Link } from "react-router";
-import { useTimerControls } from "../../engine/useTimerControls";
 import { buttonVariants } from "../../frame/kit/button";
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
@@ -10,7 +9,7 @@ import { liveStats } from "../../store/stats";
 import { EmptyState } from "./EmptyState";
 import { groupByProject, groupByStatus, headlineStats } from "./dashboard";
 import { StatTile } from "./StatTile";
-import { TaskCard } from "./TaskCard";
+import { LazyTaskCard, TickProvider } from "./LazyTaskCard";
 
 const title = <h1 className="text-4xl font-bold tracking-tighter uppercase md:text-5xl">Command_Center</h1>;
 
@@ -19,7 +18,6 @@ export function DashboardPage() {
   const projects = valueOr(useLive(liveProjects, []), []);
   const stats = useLive(() => liveStats(), []);
   const anyRunning = valueOr(useLive(liveOpenSessions, []), []).length > 0;
-  const { tick } = useTimerControls(anyRunning);
   const [grouping, setGrouping] = useState<"status" | "project">("status");
   const taskList = tasks.status === "ready" ? tasks.value : [];
   const groups = useMemo(
@@ -48,6 +46,7 @@ export function DashboardPage() {
   }
 
   return (
+    <TickProvider enabled={anyRunning}>
     <div className="flex flex-col gap-8 p-8">
       <div className="flex flex-col gap-6 md:flex-row md:items-end md:justify-between">
         <div className="flex flex-col gap-2">
@@ -95,12 +94,13 @@ export function DashboardPage() {
             <div className="h-px" style={{ background: `${group.color}33` }} />
             <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
               {group.tasks.map((task) => (
-                <TaskCard key={task.id} task={task} tick={tick} />
+                <LazyTaskCard key={task.id} task={task} />
               ))}
             </div>
           </section>
         ))}
       </div>
     </div>
+    </TickProvider>
   );
 }
