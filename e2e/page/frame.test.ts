@@ -237,7 +237,7 @@ describe("timer bar", () => {
     expect(await position()).toBe("(1/3)");
     // The paused entry shows its tracked time, which does not move.
     await bar().getByRole("button", { name: "Previous item" }).click();
-    expect(await bar().innerText()).toContain("00:01:00");
+    await expect.poll(() => bar().innerText()).toContain("00:01:00");
   });
 
   it("falls back to the first entry when the shown one disappears", async () => {

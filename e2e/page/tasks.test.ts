@@ -208,7 +208,7 @@ describe("task form", () => {
     await page.getByText('Task "Launch" initialized').waitFor();
     const created = (await readStore<Record<string, unknown>>(page, "tasks")).find((t) => t.title === "Launch");
     expect(created).toMatchObject({ description: "Ship **it**", status: "paused", projectId: 1, dependencies: [2], estimatedTime: 2_700_000, priority: "medium" });
-    expect(await page.locator('section[data-group="Paused"]').innerText()).toContain("Launch");
+    await expect.poll(() => page.locator('section[data-group="Paused"]').innerText()).toContain("Launch");
     expect(writes()).toEqual([]);
   });
 });
@@ -350,8 +350,11 @@ describe("task detail", () => {
     const tag = page.getByRole("textbox", { name: "Add tag" });
     await tag.fill("backend");
     await tag.press("Enter");
+    await expect.poll(() => tag.inputValue()).toBe("");
     await tag.fill("backend");
     await tag.press("Enter");
+    await page.waitForTimeout(300);
+    // A tag already there is refused and the text stays.
     expect(await tag.inputValue()).toBe("backend");
     await page.getByRole("button", { name: "Remove tag backend" }).click();
     await expect.poll(bodies).toEqual([

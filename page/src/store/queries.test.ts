@@ -128,6 +128,16 @@ describe("useLive", () => {
     await vi.waitFor(() => expect(result.current.status === "ready" && result.current.value?.title).toBe("arrives later"));
   });
 
+  it("follows sessions being opened and closed", async () => {
+    const { result } = renderHook(() => useLive(liveOpenSessions, []));
+    await vi.waitFor(() => expect(result.current).toEqual({ status: "ready", value: [] }));
+    const task = await addTask();
+    const session = await addSession(task.id, new Date());
+    await vi.waitFor(() => expect(result.current.status === "ready" && result.current.value.map((s) => s.id)).toEqual([session.id]));
+    await db.sessions.update(session.id, { end: new Date() });
+    await vi.waitFor(() => expect(result.current).toEqual({ status: "ready", value: [] }));
+  });
+
   it("re-runs when the unread count changes in another part of the page", async () => {
     await addNotification("a", "b");
     const { result } = renderHook(() => useLive(liveUnreadCount, []));

@@ -43,13 +43,17 @@ export async function firstOpenSession(taskId: Id): Promise<Stored<Session> | un
 }
 
 /**
- * Open sessions are those missing from the `end` index. Comparing the keys of the table with the
- * keys of that index reads no session values, so this stays cheap with many closed sessions.
+ * Open sessions are those missing from the `end` index. Comparing the keys of all sessions with the
+ * keys of that index reads no session values, so this stays cheap with many closed sessions. All
+ * keys are read through the `taskId` index (every session has one): the live query then notices
+ * new sessions, which a read of the bare primary keys does not make it do.
  */
 export async function liveOpenSessions(): Promise<Stored<Session>[]> {
-  const [all, closed] = await Promise.all([db.sessions.toCollection().primaryKeys(), db.sessions.orderBy("end").primaryKeys()]);
+  const all = await db.sessions.orderBy("taskId").primaryKeys();
+  const closed = await db.sessions.orderBy("end").primaryKeys();
   const closedIds = new Set(closed);
-  const openIds = all.filter((id) => !closedIds.has(id));
+  // In id order, the order in which the timers were started.
+  const openIds = all.filter((id) => !closedIds.has(id)).sort((a, b) => a - b);
   if (openIds.length === 0) return [];
   const sessions = (await db.sessions.bulkGet(openIds)) as (Stored<Session> | undefined)[];
   // A session whose `end` is not a valid date is not in the index either; only a missing end is open.
