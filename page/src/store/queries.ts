@@ -49,9 +49,8 @@ export async function firstOpenSession(taskId: Id): Promise<Stored<Session> | un
  * new sessions, which a read of the bare primary keys does not make it do.
  */
 export async function liveOpenSessions(): Promise<Stored<Session>[]> {
-  const all = await db.sessions.orderBy("taskId").primaryKeys();
-  const closed = await db.sessions.orderBy("end").primaryKeys();
-  const closedIds = new Set(closed);
+  const all = (await db.sessions.orderBy("taskId").primaryKeys()) as Id[];
+  const closedIds = new Set(await db.sessions.orderBy("end").primaryKeys());
   // In id order, the order in which the timers were started.
   const openIds = all.filter((id) => !closedIds.has(id)).sort((a, b) => a - b);
   if (openIds.length === 0) return [];
