@@ -43,20 +43,17 @@ export async function firstOpenSession(taskId: Id): Promise<Stored<Session> | un
 }
 
 /**
- * Open sessions are those missing from the `end` index. Comparing the keys of all sessions with the
- * keys of that index reads no session values, so this stays cheap with many closed sessions. All
- * keys are read through the `taskId` index (every session has one): the live query then notices
- * new sessions, which a read of the bare primary keys does not make it do.
+ * Every session without an end, in id order. One read of the whole table: cursors cost a round trip
+ * per record, and key-only reads make the live query track every key, both slower with many sessions.
  */
 export async function liveOpenSessions(): Promise<Stored<Session>[]> {
-  const all = (await db.sessions.orderBy("taskId").primaryKeys()) as Id[];
-  const closedIds = new Set(await db.sessions.orderBy("end").primaryKeys());
-  // In id order, the order in which the timers were started.
-  const openIds = all.filter((id) => !closedIds.has(id)).sort((a, b) => a - b);
-  if (openIds.length === 0) return [];
-  const sessions = (await db.sessions.bulkGet(openIds)) as (Stored<Session> | undefined)[];
-  // A session whose `end` is not a valid date is not in the index either; only a missing end is open.
-  return sessions.filter((s): s is Stored<Session> => s !== undefined && s.end === undefined);
+  const sessions = (await db.sessions.toArray()) as Stored<Session>[];
+  return sessions.filter((s) => s.end === undefined);
+}
+
+/** Whether a task has an open session, reading only that task's sessions. */
+export async function liveTaskRunning(taskId: Id): Promise<boolean> {
+  return (await firstOpenSession(taskId)) !== undefined;
 }
 
 // Newest first is the `createdAt` index read backwards: descending time, ties by higher id.

@@ -9,7 +9,7 @@ import { liveStats } from "../../store/stats";
 import { EmptyState } from "./EmptyState";
 import { groupByProject, groupByStatus, headlineStats } from "./dashboard";
 import { StatTile } from "./StatTile";
-import { LazyTaskCard, TickProvider } from "./LazyTaskCard";
+import { blocksOf, LazyCardBlock, TickProvider } from "./LazyTaskCard";
 
 const title = <h1 className="text-4xl font-bold tracking-tighter uppercase md:text-5xl">Command_Center</h1>;
 
@@ -21,7 +21,11 @@ export function DashboardPage() {
   const [grouping, setGrouping] = useState<"status" | "project">("status");
   const taskList = tasks.status === "ready" ? tasks.value : [];
   const groups = useMemo(
-    () => (grouping === "status" ? groupByStatus(taskList) : groupByProject(taskList, projects)),
+    () =>
+      (grouping === "status" ? groupByStatus(taskList) : groupByProject(taskList, projects)).map((group) => ({
+        ...group,
+        blocks: blocksOf(group.tasks),
+      })),
     [grouping, taskList, projects],
   );
 
@@ -92,9 +96,9 @@ export function DashboardPage() {
               <span className="bg-muted px-2 py-0.5 font-mono text-xs text-muted-foreground">{group.tasks.length}</span>
             </header>
             <div className="h-px" style={{ background: `${group.color}33` }} />
-            <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
-              {group.tasks.map((task) => (
-                <LazyTaskCard key={task.id} task={task} />
+            <div className="flex flex-col gap-4">
+              {group.blocks.map((block) => (
+                <LazyCardBlock key={block[0]!.id} tasks={block} />
               ))}
             </div>
           </section>

@@ -17,20 +17,25 @@ export function TickProvider({ enabled, children }: { enabled: boolean; children
 
 /** Cards further than this from the viewport are not drawn, so long lists stay fast. */
 const drawMargin = "800px 0px";
-const estimatedHeight = 170;
+/** Cards are drawn and watched in blocks: a watcher per card costs too much with thousands of them. */
+export const cardsPerBlock = 24;
+const estimatedRowHeight = 186;
 
 function TickingCard({ task }: { task: Stored<Task> }) {
   return <TaskCard task={task} tick={useContext(TickContext)} />;
 }
 
+export const cardGrid = "grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3";
+
 /**
- * A task card drawn only while it is near the viewport; elsewhere an empty box of its last height
- * keeps the layout. Each drawn card holds its own live queries, so this bounds their number too.
+ * A block of task cards drawn only while it is near the viewport; elsewhere an empty box of its
+ * last height keeps the layout. Each drawn card holds its own live queries, so this bounds their
+ * number too.
  */
-export const LazyTaskCard = memo(function LazyTaskCard({ task }: { task: Stored<Task> }) {
+export const LazyCardBlock = memo(function LazyCardBlock({ tasks }: { tasks: readonly Stored<Task>[] }) {
   const box = useRef<HTMLDivElement>(null);
   const [near, setNear] = useState(false);
-  const height = useRef(estimatedHeight);
+  const height = useRef(Math.ceil(tasks.length / 3) * estimatedRowHeight);
   useEffect(() => {
     const element = box.current;
     if (!element) return;
@@ -45,13 +50,15 @@ export const LazyTaskCard = memo(function LazyTaskCard({ task }: { task: Stored<
     return () => observer.disconnect();
   }, []);
   return (
-    <div
-      ref={box}
-      data-slot="lazy-task-card"
-      // Boxes off screen also skip layout and paint.
-      style={near ? undefined : { height: height.current, contentVisibility: "auto", containIntrinsicSize: `auto ${height.current}px` }}
-    >
-      {near && <TickingCard task={task} />}
+    <div ref={box} data-slot="card-block" className={near ? cardGrid : undefined} style={near ? undefined : { height: height.current }}>
+      {near && tasks.map((task) => <TickingCard key={task.id} task={task} />)}
     </div>
   );
 });
+
+/** Splits a list into blocks of `cardsPerBlock`. */
+export function blocksOf<T>(items: readonly T[]): T[][] {
+  const blocks: T[][] = [];
+  for (let i = 0; i < items.length; i += cardsPerBlock) blocks.push(items.slice(i, i + cardsPerBlock));
+  return blocks;
+}

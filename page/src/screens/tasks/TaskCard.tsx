@@ -17,7 +17,7 @@ import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
 import { Popover, PopoverContent, PopoverTrigger } from "../../frame/kit/popover";
 import { useLive, valueOr } from "../../store/live";
-import { liveOpenSessions, liveProject } from "../../store/queries";
+import { liveProject, liveTaskRunning } from "../../store/queries";
 import { taskStatuses, type Stored, type Task } from "../../store/types";
 import { StatusBadge } from "./StatusBadge";
 import { chooseStatus, deleteTask, pauseTimerFromCard, startTimerFromCard } from "./task-actions";
@@ -28,7 +28,8 @@ export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: 
   const navigate = useNavigate();
   const total = useLiveTaskTotalTime(task.id, tick);
   const project = valueOr(useLive(() => liveProject(task.projectId), [task.projectId]), undefined);
-  const running = valueOr(useLive(liveOpenSessions, []), []).some((s) => s.taskId === task.id);
+  // The card needs only its own task's open session, not every open session.
+  const running = valueOr(useLive(() => liveTaskRunning(task.id), [task.id]), false);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const act = (action: () => Promise<void>) => {

@@ -8,7 +8,7 @@ import { useTimerControls } from "../../engine/useTimerControls";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../frame/kit/select";
 import { Tooltip } from "../../frame/kit/tooltip";
 import { useLive, valueOr } from "../../store/live";
-import { liveOpenSessions, liveProject, liveProjects, liveSessions, liveTask, liveTaskActivity, liveTasks } from "../../store/queries";
+import { liveProject, liveProjects, liveSessions, liveTask, liveTaskActivity, liveTaskRunning, liveTasks } from "../../store/queries";
 import { taskPriorities, taskStatuses, type Stored, type Task, type TaskPriority, type TaskStatus } from "../../store/types";
 import { DependencySection } from "./DependencySection";
 import { DueDatePicker } from "./DueDatePicker";
@@ -76,7 +76,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
   const all = useLive(() => liveTasks(), []);
   const allTasks = valueOr(all, []);
   const activity = valueOr(useLive(() => liveTaskActivity(task.id), [task.id]), []);
-  const running = valueOr(useLive(liveOpenSessions, []), []).some((s) => s.taskId === task.id);
+  const running = valueOr(useLive(() => liveTaskRunning(task.id), [task.id]), false);
   const { tick } = useTimerControls(running);
   const total = useLiveTaskTotalTime(task.id, tick);
   const blockers = unfinishedDependencies(allTasks, task.id).length;
