@@ -27,7 +27,7 @@ try {
             projectId: 1,
             description: "## Goals\n\n- [x] outline\n- [ ] draft\n\nSee [the docs](https://example.com).",
             dependencies: [3],
-            links: [{ label: "Spec", url: "https://spec.example.com" }],
+            links: [{ label: "Design notes", url: "https://notes.example.com" }],
             tags: ["writing"],
             estimatedTime: 5_400_000,
           }),

@@ -376,12 +376,14 @@ describe("task detail", () => {
       ],
     } as Seed);
     const sessions = page.locator("section[aria-label='Session Timeline'] li");
+    await expect.poll(() => sessions.count()).toBe(2);
     expect(await sessions.evaluateAll((els) => els.map((e) => e.textContent))).toEqual([
       expect.stringContaining("Duration: 00:05:00"),
       expect.stringContaining("Duration: 01:00:00"),
     ]);
     expect(await page.locator("section[aria-label='Total Time']").innerText()).toContain("1h 5m");
     const entries = page.locator("section[aria-label='Activity Log'] li");
+    await expect.poll(() => entries.count()).toBe(2);
     expect(await entries.evaluateAll((els) => els.map((e) => e.getAttribute("data-action")))).toEqual(["link_added", "task_unlinked"]);
     expect(await entries.nth(1).locator("[data-slot=icon]").innerText()).toBe("info");
     expect(await page.locator("section[aria-label='Activity Log']").innerText()).toContain("2 events");

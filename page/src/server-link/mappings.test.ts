@@ -22,7 +22,7 @@ describe("taskFromServer", () => {
       priority: "high",
       projectId: 2,
       dependencies: [3, 4],
-      links: [{ label: "Spec", url: "https://spec.test" }],
+      links: [{ label: "Design notes", url: "https://notes.test" }],
       tags: ["work"],
       dueDate: new Date("2026-12-24T17:30:00.000Z"),
       estimatedTime: 5_400_000,

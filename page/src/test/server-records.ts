@@ -9,7 +9,7 @@ export const serverTask = (fields: Record<string, unknown> = {}) => ({
   priority: "high",
   project_id: 2,
   dependencies: [3, 4],
-  links: [{ label: "Spec", url: "https://spec.test" }],
+  links: [{ label: "Design notes", url: "https://notes.test" }],
   tags: ["work"],
   due_date: "2026-12-24T17:30:00.000Z",
   estimated_time: 5_400_000,

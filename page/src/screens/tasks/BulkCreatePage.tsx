@@ -1,13 +1,12 @@
 import { useId, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../frame/kit/select";
 import { useLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { defaultTaskPriority, taskPriorities, type TaskPriority, type TaskStatus } from "../../store/types";
 import { createBulkTasks, detectedText, injectLabel, parseBulkLines, previewPosition } from "./bulk";
+import { chosenProject, ChoiceSelect, projectChoice, projectChoices, upperCaseChoices } from "./ChoiceSelect";
+import { initialStatuses } from "./create-task";
 
-const initialStatuses: TaskStatus[] = ["not_started", "in_progress", "paused", "blocked"];
-const unassigned = "unassigned";
 const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 const placeholder = ["Set up database schema", "Design landing page", "Write API endpoints", "Configure CI/CD pipeline"].join("\n");
 
@@ -54,49 +53,15 @@ export function BulkCreatePage() {
       <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
         <div className="flex flex-col gap-2">
           <span className={label}>Assigned_Project</span>
-          <Select value={projectId === undefined ? unassigned : String(projectId)} onValueChange={(v) => setProjectId(v === unassigned ? undefined : Number(v))}>
-            <SelectTrigger aria-label="Assigned_Project" className="w-full">
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              <SelectItem value={unassigned}>UNASSIGNED</SelectItem>
-              {projects.map((p) => (
-                <SelectItem key={p.id} value={String(p.id)}>
-                  {p.name}
-                </SelectItem>
-              ))}
-            </SelectContent>
-          </Select>
+          <ChoiceSelect name="Assigned_Project" value={projectChoice(projectId)} choices={projectChoices(projects, "UNASSIGNED")} onChange={(v) => setProjectId(chosenProject(v))} />
         </div>
         <div className="flex flex-col gap-2">
           <span className={label}>Default_Status</span>
-          <Select value={status} onValueChange={(v) => setStatus(v as TaskStatus)}>
-            <SelectTrigger aria-label="Default_Status" className="w-full">
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              {initialStatuses.map((s) => (
-                <SelectItem key={s} value={s}>
-                  {s.toUpperCase()}
-                </SelectItem>
-              ))}
-            </SelectContent>
-          </Select>
+          <ChoiceSelect name="Default_Status" value={status} choices={upperCaseChoices(initialStatuses)} onChange={(v) => setStatus(v as TaskStatus)} />
         </div>
         <div className="flex flex-col gap-2">
           <span className={label}>Default_Priority</span>
-          <Select value={priority} onValueChange={(v) => setPriority(v as TaskPriority)}>
-            <SelectTrigger aria-label="Default_Priority" className="w-full">
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              {taskPriorities.map((p) => (
-                <SelectItem key={p} value={p}>
-                  {p.toUpperCase()}
-                </SelectItem>
-              ))}
-            </SelectContent>
-          </Select>
+          <ChoiceSelect name="Default_Priority" value={priority} choices={upperCaseChoices(taskPriorities)} onChange={(v) => setPriority(v as TaskPriority)} />
         </div>
       </div>
       {titles.length > 0 && (

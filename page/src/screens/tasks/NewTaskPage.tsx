@@ -1,16 +1,13 @@
 import { useId, useState, type FormEvent, type ReactNode } from "react";
 import { useNavigate } from "react-router";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../frame/kit/select";
 import { useLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { defaultTaskPriority, taskPriorities, type TaskStatus } from "../../store/types";
-import { createTask, type TaskDraft } from "./create-task";
+import { chosenProject, ChoiceSelect, projectChoice, projectChoices, upperCaseChoices } from "./ChoiceSelect";
+import { createTask, initialStatuses, type TaskDraft } from "./create-task";
 import { DependencyPicker } from "./DependencyPicker";
 import { MarkdownEditor } from "./MarkdownEditor";
 
-/** The statuses a new task may start in. */
-const initialStatuses: TaskStatus[] = ["not_started", "in_progress", "paused", "blocked"];
-const unassigned = "unassigned";
 const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 const field = "w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-primary";
 
@@ -70,36 +67,22 @@ export function NewTaskPage() {
           </Field>
           <div className="grid grid-cols-2 gap-4">
             <Field id={`${ids}-project`} name="Assigned_Project">
-              <Select
-                value={draft.projectId === undefined ? unassigned : String(draft.projectId)}
-                onValueChange={(v) => set("projectId", v === unassigned ? undefined : Number(v))}
-              >
-                <SelectTrigger id={`${ids}-project`} className="w-full">
-                  <SelectValue />
-                </SelectTrigger>
-                <SelectContent>
-                  <SelectItem value={unassigned}>UNASSIGNED</SelectItem>
-                  {projects.map((p) => (
-                    <SelectItem key={p.id} value={String(p.id)}>
-                      {p.name}
-                    </SelectItem>
-                  ))}
-                </SelectContent>
-              </Select>
+              <ChoiceSelect
+                id={`${ids}-project`}
+                name="Assigned_Project"
+                value={projectChoice(draft.projectId)}
+                choices={projectChoices(projects, "UNASSIGNED")}
+                onChange={(v) => set("projectId", chosenProject(v))}
+              />
             </Field>
             <Field id={`${ids}-status`} name="Current_State">
-              <Select value={draft.status} onValueChange={(v) => set("status", v as TaskStatus)}>
-                <SelectTrigger id={`${ids}-status`} className="w-full">
-                  <SelectValue />
-                </SelectTrigger>
-                <SelectContent>
-                  {initialStatuses.map((s) => (
-                    <SelectItem key={s} value={s}>
-                      {s.toUpperCase()}
-                    </SelectItem>
-                  ))}
-                </SelectContent>
-              </Select>
+              <ChoiceSelect
+                id={`${ids}-status`}
+                name="Current_State"
+                value={draft.status}
+                choices={upperCaseChoices(initialStatuses)}
+                onChange={(v) => set("status", v as TaskStatus)}
+              />
             </Field>
           </div>
         </div>
@@ -108,18 +91,13 @@ export function NewTaskPage() {
           <div className="grid grid-cols-2 gap-4">
             <div className="bg-card p-4">
               <Field id={`${ids}-priority`} name="Priority">
-                <Select value={draft.priority} onValueChange={(v) => set("priority", v as TaskDraft["priority"])}>
-                  <SelectTrigger id={`${ids}-priority`} className="w-full">
-                    <SelectValue />
-                  </SelectTrigger>
-                  <SelectContent>
-                    {taskPriorities.map((p) => (
-                      <SelectItem key={p} value={p}>
-                        {p.toUpperCase()}
-                      </SelectItem>
-                    ))}
-                  </SelectContent>
-                </Select>
+                <ChoiceSelect
+                  id={`${ids}-priority`}
+                  name="Priority"
+                  value={draft.priority}
+                  choices={upperCaseChoices(taskPriorities)}
+                  onChange={(v) => set("priority", v as TaskDraft["priority"])}
+                />
               </Field>
             </div>
             <div className="bg-card p-4">

@@ -5,11 +5,11 @@ import { formatDuration, formatEstimate, msToMinutes } from "../../engine/format
 import { canTransition } from "../../engine/status";
 import { useLiveTaskTotalTime } from "../../engine/useLiveTaskTotalTime";
 import { useTimerControls } from "../../engine/useTimerControls";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../frame/kit/select";
 import { Tooltip } from "../../frame/kit/tooltip";
 import { useLive, valueOr } from "../../store/live";
 import { liveProject, liveProjects, liveSessions, liveTask, liveTaskActivity, liveTaskRunning, liveTasks } from "../../store/queries";
 import { taskPriorities, taskStatuses, type Stored, type Task, type TaskPriority, type TaskStatus } from "../../store/types";
+import { chosenProject, ChoiceSelect, noProject, projectChoices, upperCaseChoices } from "./ChoiceSelect";
 import { DependencySection } from "./DependencySection";
 import { DueDatePicker } from "./DueDatePicker";
 import { MarkdownEditor } from "./MarkdownEditor";
@@ -23,7 +23,6 @@ import { TaskControlBar } from "./TaskControlBar";
 import { TaskLinksPanel } from "./TaskLinksPanel";
 import { changeStatusFromDetail, saveDescription, saveEstimate, savePriority, saveProject, saveTitle } from "./task-edits";
 
-const unassigned = "unassigned";
 const cardLabel = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 
 function Loading() {
@@ -136,52 +135,37 @@ function TaskView({ task }: { task: Stored<Task> }) {
         )}
         <div className="flex items-center gap-4">
           <span className={cardLabel}>Update_Status</span>
-          <Select value={task.status} onValueChange={(next) => run(changeStatusFromDetail(task, next as TaskStatus))}>
-            <SelectTrigger aria-label="Update_Status" className="w-48 uppercase">
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              {taskStatuses.map((status) => (
-                <SelectItem key={status} value={status} disabled={status !== task.status && !canTransition(task.status, status)} className="uppercase">
-                  {status.replaceAll("_", " ")}
-                </SelectItem>
-              ))}
-            </SelectContent>
-          </Select>
+          <ChoiceSelect
+            name="Update_Status"
+            className="w-48"
+            upperCase
+            value={task.status}
+            choices={taskStatuses.map((status) => ({
+              value: status,
+              label: status.replaceAll("_", " "),
+              disabled: status !== task.status && !canTransition(task.status, status),
+            }))}
+            onChange={(next) => run(changeStatusFromDetail(task, next as TaskStatus))}
+          />
         </div>
         <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
           <FieldCard label="Project">
-            <Select
-              value={task.projectId !== undefined && project ? String(task.projectId) : unassigned}
-              onValueChange={(v) => run(saveProject(task, v === unassigned ? undefined : Number(v)))}
-            >
-              <SelectTrigger aria-label="Project" className="w-full">
-                {project && <span className="size-2 shrink-0" style={{ background: project.color }} />}
-                <SelectValue />
-              </SelectTrigger>
-              <SelectContent>
-                <SelectItem value={unassigned}>Unassigned</SelectItem>
-                {projects.map((p) => (
-                  <SelectItem key={p.id} value={String(p.id)}>
-                    {p.name}
-                  </SelectItem>
-                ))}
-              </SelectContent>
-            </Select>
+            <ChoiceSelect
+              name="Project"
+              value={task.projectId !== undefined && project ? String(task.projectId) : noProject}
+              choices={projectChoices(projects, "Unassigned")}
+              onChange={(v) => run(saveProject(task, chosenProject(v)))}
+              prefix={project && <span className="size-2 shrink-0" style={{ background: project.color }} />}
+            />
           </FieldCard>
           <FieldCard label="Priority">
-            <Select value={task.priority} onValueChange={(v) => run(savePriority(task, v as TaskPriority))}>
-              <SelectTrigger aria-label="Priority" className="w-full capitalize">
-                <SelectValue>{task.priority.charAt(0).toUpperCase() + task.priority.slice(1)}</SelectValue>
-              </SelectTrigger>
-              <SelectContent>
-                {taskPriorities.map((p) => (
-                  <SelectItem key={p} value={p}>
-                    {p.toUpperCase()}
-                  </SelectItem>
-                ))}
-              </SelectContent>
-            </Select>
+            <ChoiceSelect
+              name="Priority"
+              value={task.priority}
+              choices={upperCaseChoices(taskPriorities)}
+              onChange={(v) => run(savePriority(task, v as TaskPriority))}
+              shown={task.priority.charAt(0).toUpperCase() + task.priority.slice(1)}
+            />
           </FieldCard>
           <FieldCard label="Due Date">
             <DueDatePicker task={task} />

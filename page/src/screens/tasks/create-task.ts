@@ -17,6 +17,9 @@ export interface TaskDraft {
   estimate: string;
 }
 
+/** The statuses a new task may start in. */
+export const initialStatuses: readonly TaskStatus[] = ["not_started", "in_progress", "paused", "blocked"];
+
 export const taskRequiredError = "Task identifier is required";
 
 /**
