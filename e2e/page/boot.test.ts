@@ -1,27 +1,11 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, afterEach, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/chromium";
-import { startPageServer } from "../support/page-server";
+import type { Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import { browserPage } from "../support/browser-page";
 
-let server: Awaited<ReturnType<typeof startPageServer>>;
-let browser: Browser;
-let context: BrowserContext;
+const browser = browserPage();
 let page: Page;
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-beforeEach(async () => {
-  context = await browser.newContext();
-  page = await context.newPage();
-});
-afterEach(async () => {
-  await context.close();
+beforeEach(() => {
+  page = browser.page;
 });
 
 /** The heading of the screen in the content region. */
@@ -29,15 +13,15 @@ const screenText = () => page.locator("[data-slot=content] h1").innerText();
 
 describe("page boot", () => {
   it("redirects the root path to /dashboard without leaving a history entry", async () => {
-    await page.goto(`${server.origin}/projects`);
+    await page.goto(`${browser.origin}/projects`);
     const before = await page.evaluate(() => history.length);
-    await page.goto(`${server.origin}/`);
-    await page.waitForURL(`${server.origin}/dashboard`);
+    await page.goto(`${browser.origin}/`);
+    await page.waitForURL(`${browser.origin}/dashboard`);
     await expect.poll(screenText).toBe("COMMAND_CENTER");
     // The root's own entry was replaced: one entry more than before, and back leads to /projects.
     expect(await page.evaluate(() => history.length)).toBe(before + 1);
     await page.goBack();
-    expect(page.url()).toBe(`${server.origin}/projects`);
+    expect(page.url()).toBe(`${browser.origin}/projects`);
   });
 
   it.each([
@@ -45,14 +29,14 @@ describe("page boot", () => {
     ["/analytics/timeline/", "TIMELINE"],
     ["/PROJECTS", "PROJECTS"],
   ])("shows the page at the deep link %s and after a reload", async (path, shown) => {
-    await page.goto(`${server.origin}${path}`);
+    await page.goto(`${browser.origin}${path}`);
     await expect.poll(screenText).toBe(shown);
     await page.reload();
     await expect.poll(screenText).toBe(shown);
   });
 
   it("opens ZandrelDB at schema version 4 with its six tables", async () => {
-    await page.goto(`${server.origin}/dashboard`);
+    await page.goto(`${browser.origin}/dashboard`);
     const shape = await page.evaluate(async () => {
       // Wait for the page's own open (and upgrade) to finish before looking.
       for (let i = 0; i < 100 && !(await indexedDB.databases()).some((d) => d.name === "ZandrelDB"); i++)
@@ -73,7 +57,7 @@ describe("page boot", () => {
   });
 
   it("numbers records the way IndexedDB's key generator does: no reuse, not even after clearing", async () => {
-    await page.goto(`${server.origin}/dashboard`);
+    await page.goto(`${browser.origin}/dashboard`);
     const ids = await page.evaluate(async () => {
       const database = await new Promise<IDBDatabase>((resolve, reject) => {
         const request = indexedDB.open("ZandrelDB", 40);
@@ -119,7 +103,7 @@ describe("theme before the first paint", () => {
     { label: "dark", stored: "dark", expected: "dark" },
     { label: "light", stored: "light", expected: "light" },
   ])("with the stored theme $label the root has the class $expected", async ({ stored, expected }) => {
-    await page.goto(`${server.origin}/dashboard`);
+    await page.goto(`${browser.origin}/dashboard`);
     await page.evaluate((value) => {
       if (value === null) localStorage.removeItem("theme");
       else localStorage.setItem("theme", value);
@@ -132,7 +116,7 @@ describe("theme before the first paint", () => {
   });
 
   it("paints the light palette from the first frame after a reload", async () => {
-    await page.goto(`${server.origin}/dashboard`);
+    await page.goto(`${browser.origin}/dashboard`);
     await page.evaluate(() => localStorage.setItem("theme", "light"));
     await page.reload();
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);

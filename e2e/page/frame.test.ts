@@ -1,34 +1,20 @@
 import AxeBuilder from "@axe-core/playwright";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/chromium";
-import { startPageServer } from "../support/page-server";
+import type { Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import { browserPage } from "../support/browser-page";
 import { seed, task, type Seed } from "../support/seed";
 
-let server: Awaited<ReturnType<typeof startPageServer>>;
-let browser: Browser;
-let context: BrowserContext;
+const browser = browserPage();
 let page: Page;
-
-beforeAll(async () => {
-  server = await startPageServer();
-  browser = await launchChromium();
+beforeEach(() => {
+  page = browser.page;
 });
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-beforeEach(async () => {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  page = await context.newPage();
-});
-afterEach(() => context.close());
 
 const heading = () => page.locator("[data-slot=content] h1").innerText();
 
 /** Opens a path with records already in the database (written after the first load, then reloaded). */
 async function open(path: string, records?: Seed) {
-  await page.goto(`${server.origin}${path}`);
+  await page.goto(`${browser.origin}${path}`);
   if (records) {
     await seed(page, records);
     await page.reload();
@@ -51,11 +37,11 @@ describe("routes and navigation", () => {
 
   it("shows the not-found page inside the frame, and its back button steps back", async () => {
     await open("/projects");
-    await page.goto(`${server.origin}/no/such/place`);
+    await page.goto(`${browser.origin}/no/such/place`);
     await expect.poll(() => page.getByText("Route not found").isVisible()).toBe(true);
     expect(await page.getByRole("navigation", { name: "Main" }).isVisible()).toBe(true);
     await page.getByRole("button", { name: "Go back" }).click();
-    await page.waitForURL(`${server.origin}/projects`);
+    await page.waitForURL(`${browser.origin}/projects`);
   });
 
   it.each([
@@ -162,7 +148,7 @@ describe("quick search", () => {
     const rows = await results().getByRole("option").allInnerTexts();
     expect(rows.map((r) => r.split("\n")[0])).toEqual(["Deploy server", "deploy client", "Fix DEPLOY script", "Deploy again", "Deploy more", "Deployment", "Re-deploy", "Deploy 4"]);
     await results().getByRole("option", { name: /Fix DEPLOY script/ }).click();
-    await page.waitForURL(`${server.origin}/tasks/4`);
+    await page.waitForURL(`${browser.origin}/tasks/4`);
     expect(await box().inputValue()).toBe("");
     expect(await results().count()).toBe(0);
   });
@@ -192,7 +178,7 @@ describe("sidebar modes", () => {
     const sheet = page.getByRole("dialog", { name: "Sidebar" });
     await expect.poll(() => sheet.isVisible()).toBe(true);
     await sheet.getByRole("link", { name: /Projects/ }).click();
-    await page.waitForURL(`${server.origin}/projects`);
+    await page.waitForURL(`${browser.origin}/projects`);
     await expect.poll(() => sheet.count()).toBe(0);
 
     await page.setViewportSize({ width: 768, height: 800 });

@@ -1,32 +1,22 @@
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
-import { launchChromium } from "../support/chromium";
-import { startPageServer } from "../support/page-server";
+import { browserPage } from "../support/browser-page";
 import { readStore, seed, task, type Seed } from "../support/seed";
 
-let server: Awaited<ReturnType<typeof startPageServer>>;
+const browser = browserPage({ width: 1280, height: 900 });
+const server = browser;
 let companion: CompanionDouble;
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 
 beforeAll(async () => {
-  server = await startPageServer();
   companion = await startCompanionDouble();
-  browser = await launchChromium();
 });
-afterAll(async () => {
-  await browser?.close();
-  await companion?.close();
-  await server?.stop();
-});
-beforeEach(async () => {
-  context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  page = await context.newPage();
+afterAll(() => companion?.close());
+beforeEach(() => {
+  page = browser.page;
   companion.requests.length = 0;
 });
-afterEach(() => context.close());
 
 /** The page's writes go to the recording companion double. */
 async function open(path: string, records: Seed = {}) {
