@@ -9,7 +9,7 @@ import { liveStats } from "../../store/stats";
 import { EmptyState } from "./EmptyState";
 import { groupByProject, groupByStatus, headlineStats } from "./dashboard";
 import { StatTile } from "./StatTile";
-import { blocksOf, LazyCardBlock, TickProvider } from "./LazyTaskCard";
+import { blocksOf, LazyCardBlock, TickProvider } from "./LazyCardBlock";
 
 const title = <h1 className="text-4xl font-bold tracking-tighter uppercase md:text-5xl">Command_Center</h1>;
 

@@ -10,7 +10,8 @@ import { db } from "../../store/db";
 import { addNotification } from "../../store/notifications";
 import type { Stored, Task, TaskStatus } from "../../store/types";
 
-const quietly = (write: Promise<unknown>) => void write.catch(() => undefined);
+/** Feedback writes (notifications, activity) are not waited for and never undo the action they follow. */
+export const quietly = (write: Promise<unknown>) => void write.catch(() => undefined);
 
 export async function chooseStatus(task: Stored<Task>, next: TaskStatus): Promise<void> {
   if (!(await changeTaskStatus(task, next))) return;

@@ -11,8 +11,8 @@ import { logActivity } from "../../store/activity";
 import { db } from "../../store/db";
 import { addNotification } from "../../store/notifications";
 import type { Id, Stored, Task, TaskLink, TaskPriority, TaskStatus } from "../../store/types";
+import { quietly } from "./task-actions";
 
-const quietly = (write: Promise<unknown>) => void write.catch(() => undefined);
 const about = (task: Stored<Task>) => ({ entityType: "task" as const, entityId: task.id });
 
 /** Stores one field (undefined removes it) and sends it (null for a removed field). */
