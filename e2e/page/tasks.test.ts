@@ -73,8 +73,9 @@ describe("dashboard", () => {
         { id: 2, taskId: 2, start: now - 1000, end: now },
       ],
     });
+    // totals arrive from a live query after the card is drawn
+    await expect.poll(() => card(2).innerText()).toContain("0m 1s");
     expect(await card(1).innerText()).not.toMatch(/0m/);
-    expect(await card(2).innerText()).toContain("0m 1s");
     await card(2).click();
     await page.waitForURL(`${server.origin}/tasks/2`);
   });
