@@ -34,15 +34,29 @@ try {
   for (let i = 1; i <= 5; i++) sessions.push({ id: 20_000 + i, taskId: i, start: now - i * 60_000 } as never);
   await seed(page, { tasks, projects, sessions });
 
+  /** Waits until `selector` shows and the frame after it is painted. */
+  const drawn = async (selector: string) => {
+    await page.waitForFunction(`document.querySelector(${JSON.stringify(selector)})`, undefined, { polling: "raf" });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+  };
+  /** Milliseconds from a router navigation, started on the projects screen, until `selector` is drawn. */
+  const navigateInApp = async (path: string, selector: string) => {
+    await page.goto(`${server.origin}/projects`);
+    await page.waitForTimeout(2500);
+    const start = Date.now();
+    await page.evaluate(`history.pushState({}, "", ${JSON.stringify(path)}); dispatchEvent(new PopStateEvent("popstate"))`);
+    await drawn(selector);
+    return Date.now() - start;
+  };
   const cards = () => page.locator("[data-slot=task-card]").count();
   console.log("task screens in Chromium: 2,000 tasks, 20,000 sessions, 5 running timers");
   for (let run = 0; run < 2; run++) {
     const start = Date.now();
     await page.goto(`${server.origin}/dashboard`);
-    await page.waitForFunction(() => document.querySelectorAll("[data-slot=task-card]").length > 0);
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
-    if (run === 1) console.log(`dashboard drawn after navigation      ${String(Date.now() - start).padStart(7)} ms (${await cards()} cards)`);
+    await drawn("[data-slot=task-card]");
+    if (run === 1) console.log(`dashboard drawn after a page load     ${String(Date.now() - start).padStart(7)} ms (${await cards()} cards)`);
   }
+  console.log(`dashboard drawn from another screen   ${String(await navigateInApp("/dashboard", "[data-slot=task-card]")).padStart(7)} ms`);
   await page.waitForTimeout(3000);
   const before = await taskMs(cdp);
   await page.waitForTimeout(10_000);
@@ -57,13 +71,14 @@ try {
   await page.getByRole("region", { name: "Timers" }).locator("[data-slot=timer-position]").filter({ hasText: /\/\d+\)/ }).waitFor();
   console.log(`"Start Timer" until card and bar show it ${String(Date.now() - clicked).padStart(5)} ms`);
 
+  const timeline = "section[aria-label='Session Timeline'] li";
   for (let run = 0; run < 2; run++) {
     const start = Date.now();
     await page.goto(`${server.origin}/tasks/2000`);
-    await page.locator("section[aria-label='Session Timeline'] li").first().waitFor();
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
-    if (run === 1) console.log(`task detail with 1,000 sessions        ${String(Date.now() - start).padStart(6)} ms`);
+    await drawn(timeline);
+    if (run === 1) console.log(`task detail, 1,000 sessions, page load ${String(Date.now() - start).padStart(6)} ms`);
   }
+  console.log(`task detail from another screen       ${String(await navigateInApp("/tasks/2000", timeline)).padStart(7)} ms`);
 } finally {
   await browser.close();
   await server.stop();

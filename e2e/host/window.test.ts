@@ -149,6 +149,36 @@ describe("the frame in the real window", () => {
   });
 });
 
+describe("the task screens in the real window", () => {
+  it("creates a task through the form, opens it, and runs its timer from the control bar", async () => {
+    const session = await openWindow();
+    const text = (selector: string) => session.execute<string>(`return document.querySelector(arguments[0])?.textContent ?? ""`, selector);
+    try {
+      await session.click(await session.element('a[href="/tasks/new"]'));
+      await waitUntil(async () => (await session.url()).endsWith("/tasks/new") || undefined, "/tasks/new");
+      await session.type(await session.element('input[placeholder="ENTER_TASK_NAME..."]'), "Typed in the window");
+      await session.click(await session.element('button[type="submit"]'));
+      await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "back on the dashboard");
+
+      const card = await waitUntil(
+        () => session.execute<string | null>(`return [...document.querySelectorAll("[data-slot=task-card]")].find((c) => c.textContent.includes("Typed in the window"))?.dataset.taskId ?? null`).then((id) => id ?? undefined),
+        "the new task's card",
+      );
+      await session.click(await session.element(`[data-slot=task-card][data-task-id="${card}"]`));
+      await waitUntil(async () => (await session.url()).endsWith(`/tasks/${card}`) || undefined, "the task's screen");
+      expect(await text("h1")).toContain("Typed in the window");
+
+      await session.execute(`[...document.querySelectorAll("[data-slot=task-control-bar] button")].find((b) => b.textContent.includes("Play")).click(); return null`);
+      await waitUntil(async () => ((await text('[aria-label="Timers"]')).includes("Typed in the window") ? true : undefined), "the timer bar to show the task");
+      const clock = () => text('[aria-label="Timers"]');
+      const first = await clock();
+      await waitUntil(async () => ((await clock()) !== first ? true : undefined), "the timer to tick");
+    } finally {
+      await session.close();
+    }
+  });
+});
+
 describe("storage that lasts", () => {
   it("keeps tasks and the theme when the program is closed and started again", async () => {
     const first = await openWindow();

@@ -242,6 +242,13 @@ describe("timer bar", () => {
     await bar().getByRole("button", { name: "Switch to expanded mode" }).click();
     await bar().getByRole("button", { name: "Pause Alpha" }).first().click();
     await expect.poll(() => bar().locator("[data-timer-entry]").count()).toBe(2);
+    // The pause's toast stays above the bar, off its buttons.
+    const bottomOfToast = async () => {
+      const box = await page.locator("[data-sonner-toast]").first().boundingBox();
+      return box ? box.y + box.height : Infinity;
+    };
+    const topOfBar = (await bar().boundingBox())!.y;
+    await expect.poll(bottomOfToast).toBeLessThanOrEqual(topOfBar);
     await bar().getByRole("button", { name: "Switch to carousel mode" }).click();
     await expect.poll(position).toBe("(1/2)");
     await expect.poll(() => bar().locator("a").innerText()).toBe("ALPHA");

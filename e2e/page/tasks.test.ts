@@ -380,6 +380,18 @@ describe("task detail", () => {
     expect(await page.locator("section[aria-label='Activity Log']").innerText()).toContain("2 events");
   });
 
+  it("draws a long session history completely, newest first, with the open session moving", async () => {
+    const history = Array.from({ length: 400 }, (_, i) => ({ id: i + 1, taskId: 1, start: now - (401 - i) * 60_000, end: now - (400 - i) * 60_000 }));
+    await open("/tasks/1", { tasks: [task(1, { title: "Long", status: "in_progress" })], sessions: [...history, { id: 401, taskId: 1, start: Date.now() - 2000 }] });
+    const rows = page.locator("section[aria-label='Session Timeline'] li");
+    await expect.poll(() => rows.count()).toBe(401);
+    expect(await rows.first().getAttribute("data-open")).toBe("true");
+    expect(await rows.evaluateAll((els) => els.filter((e) => e.getAttribute("data-open") === "true").length)).toBe(1);
+    const openDuration = () => rows.first().innerText();
+    const first = await openDuration();
+    await expect.poll(openDuration, { timeout: 3000 }).not.toBe(first);
+  });
+
   it("sets and clears the due date from the calendar", async () => {
     await open("/tasks/1", detailRecords);
     await page.getByRole("button", { name: "Set due date" }).click();

@@ -35,6 +35,19 @@ export class WebDriverSession {
   executeAsync<T>(script: string, ...args: unknown[]) {
     return this.call<T>("POST", "/execute/async", { script, args });
   }
+  /** The first element matching a CSS selector, as the protocol's element id. */
+  async element(selector: string): Promise<string> {
+    const found = await this.call<Record<string, string>>("POST", "/element", { using: "css selector", value: selector });
+    return Object.values(found)[0]!;
+  }
+  /** Clicks the element as a user would: scrolled into view, with real pointer events. */
+  click(element: string) {
+    return this.call<null>("POST", `/element/${element}/click`, {});
+  }
+  /** Types `text` into the element with real key events. */
+  type(element: string, text: string) {
+    return this.call<null>("POST", `/element/${element}/value`, { text });
+  }
   close() {
     return this.call<null>("DELETE", "");
   }

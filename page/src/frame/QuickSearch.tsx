@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { statusColor } from "../engine/status";
-import { useLive, valueOr } from "../store/live";
+import { useSharedLive, valueOr } from "../store/live";
 import { liveProjects, liveTasks } from "../store/queries";
 import { Icon } from "./kit/Icon";
 import { noResults, quickSearch, searchIndex, type SearchResults } from "./quick-search";
@@ -9,8 +9,8 @@ import { noResults, quickSearch, searchIndex, type SearchResults } from "./quick
 const closeDelayMs = 150;
 
 export function QuickSearch() {
-  const taskList = valueOr(useLive(() => liveTasks(), []), []);
-  const projectList = valueOr(useLive(liveProjects, []), []);
+  const taskList = valueOr(useSharedLive(liveTasks), []);
+  const projectList = valueOr(useSharedLive(liveProjects), []);
   const tasks = useMemo(() => searchIndex(taskList, (t) => t.title), [taskList]);
   const projects = useMemo(() => searchIndex(projectList, (p) => p.name), [projectList]);
   const [text, setText] = useState("");

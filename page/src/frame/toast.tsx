@@ -1,10 +1,15 @@
 import { Toaster as Sonner, toast as sonner } from "sonner";
 
-/** The toast stack: bottom right, 4 seconds each, at most 3 visible, palette colours, square corners. */
+/**
+ * The toast stack: bottom right above the timer bar (never over its buttons), 4 seconds each, at
+ * most 3 visible, palette colours, square corners.
+ */
 export function Toaster() {
   return (
     <Sonner
       position="bottom-right"
+      offset={{ bottom: "calc(var(--timer-bar-height, 0px) + 24px)" }}
+      mobileOffset={{ bottom: "calc(var(--timer-bar-height, 0px) + 16px)" }}
       closeButton
       duration={4000}
       visibleToasts={3}

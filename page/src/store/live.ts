@@ -1,5 +1,6 @@
+import { liveQuery } from "dexie";
 import { useLiveQuery } from "dexie-react-hooks";
-import type { DependencyList } from "react";
+import { useCallback, useSyncExternalStore, type DependencyList } from "react";
 
 /** What a screen sees of a live query: still loading, or finished (possibly with nothing found). */
 export type LiveResult<T> = { status: "pending" } | { status: "ready"; value: T };
@@ -13,6 +14,62 @@ const pending = { status: "pending" } as const;
 export function useLive<T>(query: () => Promise<T>, deps: DependencyList): LiveResult<T> {
   const result = useLiveQuery(async () => ({ status: "ready" as const, value: await query() }), [...deps]);
   return result ?? pending;
+}
+
+interface SharedQuery {
+  result: LiveResult<unknown>;
+  error?: unknown;
+  listeners: Set<() => void>;
+  subscription?: { unsubscribe(): void };
+}
+
+const sharedQueries = new Map<() => Promise<unknown>, SharedQuery>();
+
+function sharedQuery(query: () => Promise<unknown>): SharedQuery {
+  let entry = sharedQueries.get(query);
+  if (!entry) {
+    entry = { result: pending, listeners: new Set() };
+    sharedQueries.set(query, entry);
+  }
+  return entry;
+}
+
+function subscribeShared(query: () => Promise<unknown>, entry: SharedQuery, listener: () => void): () => void {
+  entry.listeners.add(listener);
+  if (!entry.subscription) {
+    const notify = () => entry.listeners.forEach((l) => l());
+    entry.subscription = liveQuery(query).subscribe({
+      next: (value) => {
+        entry.result = { status: "ready", value };
+        notify();
+      },
+      error: (error) => {
+        entry.error = error;
+        notify();
+      },
+    });
+  }
+  return () => {
+    entry.listeners.delete(listener);
+    if (entry.listeners.size > 0) return;
+    entry.subscription?.unsubscribe();
+    entry.subscription = undefined;
+    // A later holder must not start from a result nobody kept up to date.
+    entry.result = pending;
+    entry.error = undefined;
+  };
+}
+
+/**
+ * `useLive` for a query without arguments that many components hold at once (all tasks, open
+ * sessions): every holder shares one live query, so the tables are read once per change.
+ */
+export function useSharedLive<T>(query: () => Promise<T>): LiveResult<T> {
+  const entry = sharedQuery(query);
+  const subscribe = useCallback((listener: () => void) => subscribeShared(query, entry, listener), [query, entry]);
+  const result = useSyncExternalStore(subscribe, () => entry.result);
+  if (entry.error !== undefined) throw entry.error;
+  return result as LiveResult<T>;
 }
 
 /** The value of a result, or `fallback` while it is pending. */

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { addProject, addSession, addTask, resetDatabase } from "../test/fixtures";
 import { clearActivityLogs, logActivity } from "./activity";
 import { db } from "./db";
-import { useLive } from "./live";
+import { useLive, useSharedLive } from "./live";
 import {
   addNotification,
   clearNotifications,
@@ -144,5 +144,28 @@ describe("useLive", () => {
     await vi.waitFor(() => expect(result.current).toEqual({ status: "ready", value: 1 }));
     await markAllNotificationsRead();
     await vi.waitFor(() => expect(result.current).toEqual({ status: "ready", value: 0 }));
+  });
+});
+
+describe("useSharedLive", () => {
+  it("reads once for every holder, follows changes, and starts over once nobody holds it", async () => {
+    const query = vi.fn(liveOpenSessions);
+    const first = renderHook(() => useSharedLive(query));
+    const second = renderHook(() => useSharedLive(query));
+    await vi.waitFor(() => expect(second.result.current).toEqual({ status: "ready", value: [] }));
+    expect(first.result.current).toEqual({ status: "ready", value: [] });
+    expect(query).toHaveBeenCalledTimes(1);
+
+    const session = await addSession((await addTask()).id, new Date());
+    for (const holder of [first, second])
+      await vi.waitFor(() => expect(holder.result.current.status === "ready" && holder.result.current.value.map((s) => s.id)).toEqual([session.id]));
+
+    first.unmount();
+    second.unmount();
+    await db.sessions.update(session.id, { end: new Date() });
+    const later = renderHook(() => useSharedLive(query));
+    expect(later.result.current).toEqual({ status: "pending" });
+    await vi.waitFor(() => expect(later.result.current).toEqual({ status: "ready", value: [] }));
+    later.unmount();
   });
 });

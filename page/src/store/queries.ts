@@ -33,13 +33,12 @@ export async function liveSessions(taskId?: Id): Promise<Stored<Session>[]> {
   return (await sessions) as Stored<Session>[];
 }
 
-/** The task's first session without an end, in primary-key order. */
+/**
+ * The task's first session without an end, in primary-key order. The task's sessions are read in
+ * one request: a filtered cursor would cost a round trip per session.
+ */
 export async function firstOpenSession(taskId: Id): Promise<Stored<Session> | undefined> {
-  return (await db.sessions
-    .where("taskId")
-    .equals(taskId)
-    .filter((s) => s.end === undefined)
-    .first()) as Stored<Session> | undefined;
+  return (await liveSessions(taskId)).find((s) => s.end === undefined);
 }
 
 /**

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { useLive, valueOr } from "../../store/live";
+import { useSharedLive, valueOr } from "../../store/live";
 import { addNotification } from "../../store/notifications";
 import { liveOpenSessions } from "../../store/queries";
 import { storedSetting, useSetting } from "../../store/settings";
@@ -10,7 +10,7 @@ import { reminderMessage, reminderPeriodMs } from "./reminders";
 
 /** Reminds of every running timer once per `notificationInterval`; asks for desktop permission once per load. */
 export function ReminderScheduler() {
-  const openSessions = valueOr(useLive(liveOpenSessions, []), []);
+  const openSessions = valueOr(useSharedLive(liveOpenSessions), []);
   const interval = useSetting("notificationInterval");
   const desktopEnabled = useSetting("browserNotificationsEnabled");
   const permissionAsked = useRef(false);

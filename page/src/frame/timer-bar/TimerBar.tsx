@@ -1,6 +1,6 @@
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTimerControls } from "../../engine/useTimerControls";
-import { useLive, valueOr } from "../../store/live";
+import { useSharedLive, valueOr } from "../../store/live";
 import { liveOpenSessions, liveTasks } from "../../store/queries";
 import { useSetting, writeSetting } from "../../store/settings";
 import { Button } from "../kit/button";
@@ -32,8 +32,8 @@ function useBarHeight(bar: React.RefObject<HTMLDivElement | null>, shown: boolea
 }
 
 export function TimerBar() {
-  const openSessions = valueOr(useLive(liveOpenSessions, []), []);
-  const tasks = valueOr(useLive(() => liveTasks(), []), []);
+  const openSessions = valueOr(useSharedLive(liveOpenSessions), []);
+  const tasks = valueOr(useSharedLive(liveTasks), []);
   const mode = useSetting("timerBarDisplayMode");
   const { tick, startTask, pauseTask } = useTimerControls(openSessions.length > 0);
   const entries = useMemo(() => timerEntries(openSessions, tasks), [openSessions, tasks]);

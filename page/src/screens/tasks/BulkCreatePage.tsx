@@ -1,6 +1,6 @@
 import { useId, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
-import { useLive, valueOr } from "../../store/live";
+import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { defaultTaskPriority, taskPriorities, type TaskPriority, type TaskStatus } from "../../store/types";
 import { createBulkTasks, detectedText, injectLabel, parseBulkLines, previewPosition } from "./bulk";
@@ -12,7 +12,7 @@ const placeholder = ["Set up database schema", "Design landing page", "Write API
 
 export function BulkCreatePage() {
   const navigate = useNavigate();
-  const projects = valueOr(useLive(liveProjects, []), []);
+  const projects = valueOr(useSharedLive(liveProjects), []);
   const [text, setText] = useState("");
   const [projectId, setProjectId] = useState<number | undefined>();
   const [status, setStatus] = useState<TaskStatus>("not_started");

@@ -3,7 +3,7 @@ import { Link } from "react-router";
 import { buttonVariants } from "../../frame/kit/button";
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
-import { useLive, valueOr } from "../../store/live";
+import { useLive, useSharedLive, valueOr } from "../../store/live";
 import { liveOpenSessions, liveProjects, liveTasks } from "../../store/queries";
 import { liveStats } from "../../store/stats";
 import { EmptyState } from "./EmptyState";
@@ -14,10 +14,10 @@ import { blocksOf, LazyCardBlock, TickProvider } from "./LazyCardBlock";
 const title = <h1 className="text-4xl font-bold tracking-tighter uppercase md:text-5xl">Command_Center</h1>;
 
 export function DashboardPage() {
-  const tasks = useLive(() => liveTasks(), []);
-  const projects = valueOr(useLive(liveProjects, []), []);
+  const tasks = useSharedLive(liveTasks);
+  const projects = valueOr(useSharedLive(liveProjects), []);
   const stats = useLive(() => liveStats(), []);
-  const anyRunning = valueOr(useLive(liveOpenSessions, []), []).length > 0;
+  const anyRunning = valueOr(useSharedLive(liveOpenSessions), []).length > 0;
   const [grouping, setGrouping] = useState<"status" | "project">("status");
   const taskList = tasks.status === "ready" ? tasks.value : [];
   const groups = useMemo(

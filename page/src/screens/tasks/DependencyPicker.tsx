@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { Icon } from "../../frame/kit/Icon";
 import { cn } from "../../frame/kit/cn";
-import { useLive, valueOr } from "../../store/live";
+import { useGrowingCount } from "../../frame/useGrowingCount";
+import { useSharedLive, valueOr } from "../../store/live";
 import { liveTasks } from "../../store/queries";
 import type { Id } from "../../store/types";
 import { StatusBadge } from "./StatusBadge";
@@ -14,11 +15,12 @@ interface Props {
 
 /** Chooses dependencies among all tasks; stores nothing itself, every toggle hands over the whole new list. */
 export function DependencyPicker({ selected, onChange, excludeId }: Props) {
-  const tasks = valueOr(useLive(() => liveTasks(), []), []);
+  const tasks = valueOr(useSharedLive(liveTasks), []);
   const [filter, setFilter] = useState("");
   const byId = new Map(tasks.map((t) => [t.id, t]));
   const needle = filter.toLowerCase();
   const listed = tasks.filter((t) => t.id !== excludeId && t.title.toLowerCase().includes(needle));
+  const drawn = useGrowingCount(listed.length);
   const toggle = (id: Id) => onChange(selected.includes(id) ? selected.filter((s) => s !== id) : [...selected, id]);
 
   return (
@@ -58,7 +60,7 @@ export function DependencyPicker({ selected, onChange, excludeId }: Props) {
         {listed.length === 0 ? (
           <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
         ) : (
-          listed.map((task) => {
+          listed.slice(0, drawn).map((task) => {
             const isSelected = selected.includes(task.id);
             return (
               <li key={task.id}>

@@ -1,6 +1,6 @@
 import { useId, useState, type FormEvent, type ReactNode } from "react";
 import { useNavigate } from "react-router";
-import { useLive, valueOr } from "../../store/live";
+import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { defaultTaskPriority, taskPriorities, type TaskStatus } from "../../store/types";
 import { chosenProject, ChoiceSelect, projectChoice, projectChoices, upperCaseChoices } from "./ChoiceSelect";
@@ -24,7 +24,7 @@ function Field({ id, name, children }: { id: string; name: string; children: Rea
 
 export function NewTaskPage() {
   const navigate = useNavigate();
-  const projects = valueOr(useLive(liveProjects, []), []);
+  const projects = valueOr(useSharedLive(liveProjects), []);
   const [draft, setDraft] = useState<TaskDraft>({
     title: "",
     description: "",

@@ -1,8 +1,25 @@
+import { memo } from "react";
 import { formatClock, formatSessionStart, sessionDuration } from "../../engine/format";
+import { useGrowingCount } from "../../frame/useGrowingCount";
 import type { Session, Stored } from "../../store/types";
 
+/** One session; `tick` only reaches open sessions, so a tick redraws just those rows. */
+const SessionRow = memo(function SessionRow({ session }: { session: Stored<Session>; tick?: number }) {
+  const open = session.end === undefined;
+  return (
+    <li data-open={open} className="relative flex flex-col gap-0.5">
+      <span className={`absolute top-1 -left-[21px] size-2.5 border-2 bg-card ${open ? "border-secondary" : "border-tertiary"}`} />
+      <span className={`font-mono text-xs ${open ? "text-secondary" : "text-muted-foreground"}`}>{formatSessionStart(session.start)}</span>
+      <span className="text-xs">{open ? "Active session" : "Completed session"}</span>
+      <span className="font-mono text-[10px] text-muted-foreground">Duration: {formatClock(sessionDuration(session))}</span>
+    </li>
+  );
+});
+
 /** The task's sessions, newest first; an open session's duration moves with the tick. */
-export function SessionTimeline({ sessions }: { sessions: readonly Stored<Session>[]; tick: number }) {
+export function SessionTimeline({ sessions, tick }: { sessions: readonly Stored<Session>[]; tick: number }) {
+  const shown = useGrowingCount(sessions.length);
+  const newestFirst = sessions.slice(sessions.length - shown).reverse();
   return (
     <section aria-label="Session Timeline" className="flex flex-col gap-4 bg-card p-4">
       <h2 className="text-sm font-bold tracking-widest text-primary uppercase">Session Timeline</h2>
@@ -10,17 +27,9 @@ export function SessionTimeline({ sessions }: { sessions: readonly Stored<Sessio
         <p className="text-xs text-muted-foreground/60 italic">No sessions recorded yet.</p>
       ) : (
         <ol className="flex flex-col gap-4 border-l border-border pl-4">
-          {[...sessions].reverse().map((session) => {
-            const open = session.end === undefined;
-            return (
-              <li key={session.id} data-open={open} className="relative flex flex-col gap-0.5">
-                <span className={`absolute top-1 -left-[21px] size-2.5 border-2 bg-card ${open ? "border-secondary" : "border-tertiary"}`} />
-                <span className={`font-mono text-xs ${open ? "text-secondary" : "text-muted-foreground"}`}>{formatSessionStart(session.start)}</span>
-                <span className="text-xs">{open ? "Active session" : "Completed session"}</span>
-                <span className="font-mono text-[10px] text-muted-foreground">Duration: {formatClock(sessionDuration(session))}</span>
-              </li>
-            );
-          })}
+          {newestFirst.map((session) => (
+            <SessionRow key={session.id} session={session} tick={session.end === undefined ? tick : undefined} />
+          ))}
         </ol>
       )}
     </section>

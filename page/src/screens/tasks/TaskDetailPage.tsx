@@ -6,7 +6,7 @@ import { canTransition } from "../../engine/status";
 import { useLiveTaskTotalTime } from "../../engine/useLiveTaskTotalTime";
 import { useTimerControls } from "../../engine/useTimerControls";
 import { Tooltip } from "../../frame/kit/tooltip";
-import { useLive, valueOr } from "../../store/live";
+import { useLive, useSharedLive, valueOr } from "../../store/live";
 import { liveProject, liveProjects, liveSessions, liveTask, liveTaskActivity, liveTaskRunning, liveTasks } from "../../store/queries";
 import { taskPriorities, taskStatuses, type Stored, type Task, type TaskPriority, type TaskStatus } from "../../store/types";
 import { chosenProject, ChoiceSelect, noProject, projectChoices, upperCaseChoices } from "./ChoiceSelect";
@@ -70,9 +70,9 @@ export function TaskDetailPage() {
 
 function TaskView({ task }: { task: Stored<Task> }) {
   const project = valueOr(useLive(() => liveProject(task.projectId), [task.projectId]), undefined);
-  const projects = valueOr(useLive(liveProjects, []), []);
+  const projects = valueOr(useSharedLive(liveProjects), []);
   const sessions = valueOr(useLive(() => liveSessions(task.id), [task.id]), []);
-  const all = useLive(() => liveTasks(), []);
+  const all = useSharedLive(liveTasks);
   const allTasks = valueOr(all, []);
   const activity = valueOr(useLive(() => liveTaskActivity(task.id), [task.id]), []);
   const running = valueOr(useLive(() => liveTaskRunning(task.id), [task.id]), false);
