@@ -1,5 +1,6 @@
 #include "app.hpp"
 
+#include "bridge/page_bridge.hpp"
 #include "identity.hpp"
 #include "page_view.hpp"
 #include "services/notification.hpp"
@@ -57,6 +58,9 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     if (!gtk_init_check(nullptr, nullptr)) failToRun("the desktop toolkit could not be initialised (no display?)");
 
     WebKitWebView* view = createPageView(context, automation);
+    std::vector<Service*> services;
+    for (auto& service : services_) services.push_back(service.get());
+    PageBridge bridge(view, std::string(windowOrigin()), std::move(services));
     GtkWidget* window = createMainWindow(context, view);
     webkit_web_view_load_uri(view, std::string(windowStartAddress()).c_str());
     gtk_widget_show_all(window);
@@ -73,7 +77,7 @@ AppContext buildGeneratedContext() {
 ApplicationBuilder defaultBuilder() {
     ApplicationBuilder builder;
     builder.plugin(std::make_unique<ShellService>());
-    builder.plugin(std::make_unique<NotificationService>());
+    builder.plugin(std::make_unique<NotificationService>(defaultWindowIcon()));
     return builder;
 }
 

@@ -1,6 +1,6 @@
 import { Navigate, Route, Routes } from "react-router";
 import { useLiveSync } from "../server-link/useLiveSync";
-import { useServerSupervisor } from "../server-link/useServerSupervisor";
+import { ServerSupervisor } from "../server-link/ServerSupervisor";
 import { AppLayout } from "./AppLayout";
 import { NotFoundPage } from "./NotFoundPage";
 import { ScreenPlaceholder } from "./ScreenPlaceholder";
@@ -35,18 +35,20 @@ export const screenRoutes = [
 ] as const;
 
 export function AppRoutes() {
-  useServerSupervisor();
   useLiveSync();
   return (
-    <Routes>
-      <Route element={<AppLayout />}>
-        <Route index element={<Navigate to="/dashboard" replace />} />
-        {screenRoutes.map(({ path, name }) => {
-          const Screen = screens[path];
-          return <Route key={path} path={path} element={Screen ? <Screen /> : <ScreenPlaceholder name={name} />} />;
-        })}
-        <Route path="*" element={<NotFoundPage />} />
-      </Route>
-    </Routes>
+    <>
+      <ServerSupervisor />
+      <Routes>
+        <Route element={<AppLayout />}>
+          <Route index element={<Navigate to="/dashboard" replace />} />
+          {screenRoutes.map(({ path, name }) => {
+            const Screen = screens[path];
+            return <Route key={path} path={path} element={Screen ? <Screen /> : <ScreenPlaceholder name={name} />} />;
+          })}
+          <Route path="*" element={<NotFoundPage />} />
+        </Route>
+      </Routes>
+    </>
   );
 }

@@ -1,0 +1,16 @@
+import { useEffect, useState } from "react";
+import { isNativeHost } from "../frame/native-host";
+import { useSetting } from "../store/settings";
+import { ServerSupervisor as Supervisor } from "./supervisor";
+
+/**
+ * Keeps the companion server running for the life of the frame, on the port of the `serverPort`
+ * setting: a new port tears the old run down (its server is stopped) and starts a new one.
+ * Outside the native host there is nothing to supervise.
+ */
+export function ServerSupervisor() {
+  const port = useSetting("serverPort");
+  const [supervisor] = useState(() => new Supervisor({ nativeHost: isNativeHost(), loadShell: () => import("../native/shell") }));
+  useEffect(() => supervisor.start(port), [supervisor, port]);
+  return null;
+}
