@@ -22,7 +22,7 @@ function install(answer: Answer) {
     sent.push(message);
     return JSON.stringify(await answer(message.cmd, message.args));
   });
-  const win = { webkit: { messageHandlers: { zandrel: { postMessage } } } } as unknown as Window & { __ZANDREL_BRIDGE__: Bridge };
+  const win = { webkit: { messageHandlers: { zandrel: { postMessage } } } } as unknown as { __ZANDREL_BRIDGE__: Bridge; Notification: typeof Notification };
   new Function("window", "console", script)(win, console);
   return { win, sent, bridge: win.__ZANDREL_BRIDGE__ };
 }
