@@ -4,22 +4,25 @@ SHELL := /bin/bash
 
 # Every Debian package the project needs to build, run, test and benchmark, in one place.
 DEBIAN_PACKAGES := build-essential cmake pkg-config \
-	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev \
-	xvfb xauth x11-utils dbus procps webkit2gtk-driver chromium fonts-noto-color-emoji
+	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev \
+	xvfb xauth x11-utils dbus procps webkit2gtk-driver chromium fonts-noto-color-emoji python3-gi curl
 NODE_MIN := 20.19
 
 HOST_BUILD := build/host
+COMPANION_BUILD := build/companion
+# Where `make run` installs the companion server; the program is started with this on its search path.
+PREFIX ?= $(HOME)/.local
 DEV_HOST_BUILD := build/host-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 PAGE_SOURCES := $(shell find page -type f -not -path '*/node_modules/*' 2>/dev/null) package.json package-lock.json
 HOST_SOURCES := $(shell find host -type f 2>/dev/null)
 
-.PHONY: run test deps debian-packages node-check page host dev bench clean
+.PHONY: run test deps debian-packages node-check page host companion install-companion dev bench clean
 
-run: deps page host
-	$(HOST_BUILD)/zandrel
+run: deps page host install-companion
+	PATH="$(PREFIX)/bin:$$PATH" $(HOST_BUILD)/zandrel
 
-test: deps page host
+test: deps page host companion
 	scripts/test-all.sh
 
 deps: debian-packages node-check node_modules/.package-lock.json
@@ -50,13 +53,20 @@ host: dist/index.html
 	@[ -f $(HOST_BUILD)/CMakeCache.txt ] || cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release -DZANDREL_AUTOMATION=ON
 	cmake --build $(HOST_BUILD) -j2
 
+companion: debian-packages
+	@[ -f $(COMPANION_BUILD)/CMakeCache.txt ] || cmake -S companion -B $(COMPANION_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(COMPANION_BUILD) -j2
+
+install-companion: companion
+	cmake --install $(COMPANION_BUILD) --prefix "$(PREFIX)"
+
 # Development: the page from Vite's dev server (hot reload) in a host built to load it.
-dev: deps
+dev: deps install-companion
 	@[ -f $(DEV_HOST_BUILD)/CMakeCache.txt ] || cmake -S host -B $(DEV_HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZANDREL_DEV_SERVER=ON -DZANDREL_TESTS=OFF
 	@[ -f dist/index.html ] || npm run build
 	cmake --build $(DEV_HOST_BUILD) -j2 --target zandrel
 	npm run dev & dev=$$!; trap "kill $$dev" EXIT; \
-		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; $(DEV_HOST_BUILD)/zandrel
+		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; PATH="$(PREFIX)/bin:$$PATH" $(DEV_HOST_BUILD)/zandrel
 
 bench: deps page host
 	npx tsx bench/engine.ts

@@ -1,0 +1,51 @@
+// zandrel-mcp: the companion server of Zandrel. See --help.
+#include "options.hpp"
+#include "server.hpp"
+#include "store.hpp"
+
+#include <glib-unix.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace companion;
+    auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::fprintf(stderr, "zandrel-mcp: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const Options& options = *parsed.options;
+    if (options.help) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
+    std::string database = options.databasePath.empty()
+                               ? std::string(g_get_user_data_dir()) + "/com.orvenhal.zandrel/companion.sqlite"
+                               : options.databasePath;
+    try {
+        Store store(database);
+        Server server(store, options);
+        std::string error;
+        if (!server.listen(error)) {
+            std::fprintf(stderr, "zandrel-mcp: cannot listen on 127.0.0.1:%d: %s\n", options.port, error.c_str());
+            return 1;
+        }
+        std::printf("zandrel-mcp: serving http://localhost:%d (data in %s)\n", options.port, database.c_str());
+        std::fflush(stdout);
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        auto quit = +[](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        };
+        g_unix_signal_add(SIGTERM, quit, loop);
+        g_unix_signal_add(SIGINT, quit, loop);
+        g_main_loop_run(loop);
+        g_main_loop_unref(loop);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zandrel-mcp: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

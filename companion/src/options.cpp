@@ -1,0 +1,99 @@
+#include "options.hpp"
+
+#include <charconv>
+
+namespace companion {
+
+const char* const helpText = R"(zandrel-mcp - the companion server of Zandrel
+
+Usage: zandrel-mcp [--http-only] [--port N] [--allow-origin ORIGIN]... [--database FILE]
+
+Serves the Zandrel task data over HTTP on the loopback addresses only, for the Zandrel window
+and for other tools on this computer. The Zandrel window starts it with "--http-only --port 3456" and starts it
+again when it ends.
+
+Options
+  --http-only            Serve HTTP only (the only mode there is; accepted for the window).
+  --port N               The port (default 3456). A port in use ends the program
+                         with status 1 and a message.
+  --allow-origin ORIGIN  Also let pages of ORIGIN call the server from a browser (repeatable).
+                         The Zandrel window's own origin, zandrel://localhost, is always allowed.
+  --database FILE        The SQLite file (default: $XDG_DATA_HOME/com.orvenhal.zandrel/companion.sqlite).
+  --help                 This text.
+
+Safety
+  It listens on 127.0.0.1 and ::1 only, and answers only requests whose Host is a loopback
+  name (localhost, 127.0.0.1, [::1]), so a web site cannot reach it by renaming itself (DNS
+  rebinding). Browsers get CORS answers (preflights included) only for the allowed origins, and
+  a request that changes data while naming any other Origin is refused with 403. Tools that send
+  no Origin (curl, scripts) are served.
+
+Routes used by the Zandrel window (JSON in lower camel case; dates as ISO 8601 UTC text)
+  PATCH  /api/tasks/ID         change fields of a task: status, title, description, priority,
+                               projectId, dependencies, links, tags, dueDate, estimatedTime
+                               (null clears a field)
+  DELETE /api/tasks/ID         delete a task and its sessions
+  PATCH  /api/projects/ID      change name, description, color, type
+  DELETE /api/projects/ID      delete a project
+  POST   /api/sessions         {id, taskId, start}: a timer session began
+  PATCH  /api/sessions/ID      {end}: a session ended
+  POST   /api/clear-data       delete all data
+  GET    /sync                 everything: {tasks, projects, sessions, activityLogs} (snake case)
+  GET    /events               Server-Sent Events; each event's data is {"payload": ...}
+
+Routes for other tools (every change is stored and announced on /events)
+  GET    /api/tasks, /api/tasks/ID, /api/projects, /api/projects/ID, /api/sessions
+  POST   /api/tasks            {title, description?, status?, priority?, projectId?, dependencies?,
+                                links?, tags?, dueDate?, estimatedTime?}      -> task_created
+  POST   /api/tasks/bulk       {tasks: [...]}                                -> tasks_bulk_created
+  PATCH  /api/tasks/ID         as above      -> task_updated, task_status_changed, task_completed
+                                                or task_partial_done
+  DELETE /api/tasks/ID                                                       -> task_deleted
+  POST   /api/projects         {name, color?, type?, description?}           -> project_created
+  PATCH  /api/projects/ID                                                    -> project_updated
+  DELETE /api/projects/ID                                                    -> project_deleted
+  POST   /api/tasks/ID/start   start its timer                               -> timer_started
+  POST   /api/tasks/ID/pause   pause its timer                               -> timer_paused
+  POST   /api/tasks/ID/stop    {status: "done" | "partial_done"}             -> timer_stopped
+  POST   /api/activity         {action, title, detail?, entityType?, entityId?} -> activity_logged
+  DELETE /api/activity                                                       -> activity_cleared
+  PUT    /api/settings/KEY     {value}                                       -> settings_saved
+  POST   /api/notifications/read-all                                         -> notifications_all_read
+  DELETE /api/notifications                                                  -> notifications_cleared
+  POST   /api/clear-data                                                     -> data_cleared
+
+Changes sent by the Zandrel window itself are stored but not announced back to it.
+New records get ids above every id the server has seen; records sent by the window keep the ids
+the window gave them. A malformed body, an unknown route or an unknown record gets a 4xx status
+with {"error": "..."} and changes nothing.
+)";
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        if (arg == "--help" || arg == "-h") options.help = true;
+        else if (arg == "--http-only") options.httpOnly = true;
+        else if (arg == "--port") {
+            const std::string* text = value();
+            int port = 0;
+            if (!text) return {std::nullopt, "--port needs a number"};
+            auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), port);
+            if (error != std::errc() || end != text->data() + text->size() || port < 1 || port > 65535)
+                return {std::nullopt, "--port needs a number from 1 to 65535, not \"" + *text + "\""};
+            options.port = port;
+        } else if (arg == "--allow-origin") {
+            const std::string* origin = value();
+            if (!origin || origin->empty()) return {std::nullopt, "--allow-origin needs an origin"};
+            options.allowedOrigins.push_back(*origin);
+        } else if (arg == "--database") {
+            const std::string* path = value();
+            if (!path || path->empty()) return {std::nullopt, "--database needs a file"};
+            options.databasePath = *path;
+        } else return {std::nullopt, "unknown option \"" + arg + "\" (see --help)"};
+    }
+    return {options, ""};
+}
+
+}  // namespace companion

@@ -1,0 +1,241 @@
+#include "records.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+namespace companion {
+
+namespace {
+
+constexpr std::array taskStatuses{"not_started", "in_progress", "paused", "blocked", "partial_done", "done"};
+constexpr std::array taskPriorities{"low", "medium", "high", "critical"};
+constexpr std::array projectTypes{"active_project", "project_idea"};
+constexpr std::array entityTypes{"task", "project", "system"};
+
+template <std::size_t N>
+bool oneOf(const Json& value, const std::array<const char*, N>& values) {
+    return value.is_string() && std::ranges::any_of(values, [&](const char* v) { return value.get_ref<const std::string&>() == v; });
+}
+
+[[noreturn]] void refuse(const std::string& field, const std::string& what) {
+    throw BadRequest("\"" + field + "\" must be " + what);
+}
+
+bool isIsoDate(const Json& value) {
+    if (!value.is_string()) return false;
+    GTimeZone* utc = g_time_zone_new_utc();
+    GDateTime* parsed = g_date_time_new_from_iso8601(value.get_ref<const std::string&>().c_str(), utc);
+    g_time_zone_unref(utc);
+    if (!parsed) return false;
+    g_date_time_unref(parsed);
+    return true;
+}
+
+using Check = std::function<Json(const std::string& field, const Json& value)>;
+
+Json text(const std::string& field, const Json& value) {
+    if (!value.is_string()) refuse(field, "text");
+    return value;
+}
+Json nonEmptyText(const std::string& field, const Json& value) {
+    if (!value.is_string() || value.get_ref<const std::string&>().find_first_not_of(" \t\r\n") == std::string::npos)
+        refuse(field, "text that is not empty");
+    return value;
+}
+Check orNull(Check check) {
+    return [check](const std::string& field, const Json& value) { return value.is_null() ? Json() : check(field, value); };
+}
+template <std::size_t N>
+Check from(const std::array<const char*, N>& values) {
+    return [&values](const std::string& field, const Json& value) {
+        if (!oneOf(value, values)) {
+            std::string list;
+            for (const char* v : values) list += (list.empty() ? "" : ", ") + std::string(v);
+            refuse(field, "one of " + list);
+        }
+        return value;
+    };
+}
+Json id(const std::string& field, const Json& value) {
+    if (!idOf(value)) refuse(field, "a positive whole number");
+    return value;
+}
+Json date(const std::string& field, const Json& value) {
+    if (!isIsoDate(value)) refuse(field, "an ISO 8601 date");
+    return value;
+}
+Json ids(const std::string& field, const Json& value) {
+    if (!value.is_array() || !std::ranges::all_of(value, [](const Json& v) { return idOf(v).has_value(); }))
+        refuse(field, "a list of positive whole numbers");
+    Json unique = Json::array();
+    for (const auto& v : value)
+        if (std::ranges::find(unique, v) == unique.end()) unique.push_back(v);
+    return unique;
+}
+Json texts(const std::string& field, const Json& value) {
+    if (!value.is_array() || !std::ranges::all_of(value, [](const Json& v) { return v.is_string(); })) refuse(field, "a list of texts");
+    Json unique = Json::array();
+    for (const auto& v : value)
+        if (std::ranges::find(unique, v) == unique.end()) unique.push_back(v);
+    return unique;
+}
+Json links(const std::string& field, const Json& value) {
+    if (!value.is_array()) refuse(field, "a list of {label, url}");
+    Json out = Json::array();
+    for (const auto& link : value) {
+        if (!link.is_object() || !link.contains("url") || !link["url"].is_string() || (link.contains("label") && !link["label"].is_string()))
+            refuse(field, "a list of {label, url}");
+        out.push_back({{"label", link.value("label", link["url"].get<std::string>())}, {"url", link["url"]}});
+    }
+    return out;
+}
+Json duration(const std::string& field, const Json& value) {
+    if (!value.is_number() || value.get<double>() < 0) refuse(field, "a number of milliseconds, not negative");
+    return value;
+}
+
+struct Field {
+    const char* body;    // the name in request bodies
+    const char* record;  // the name in records
+    Check check;
+};
+
+// Fields a task change may carry.
+const std::vector<Field>& taskFields() {
+    static const std::vector<Field> fields{
+        {"status", "status", from(taskStatuses)},
+        {"title", "title", nonEmptyText},
+        {"description", "description", orNull(text)},
+        {"priority", "priority", from(taskPriorities)},
+        {"projectId", "project_id", orNull(id)},
+        {"dependencies", "dependencies", ids},
+        {"links", "links", links},
+        {"tags", "tags", texts},
+        {"dueDate", "due_date", orNull(date)},
+        {"estimatedTime", "estimated_time", orNull(duration)},
+    };
+    return fields;
+}
+
+const std::vector<Field>& projectFields() {
+    static const std::vector<Field> fields{
+        {"name", "name", nonEmptyText},
+        {"description", "description", orNull(text)},
+        {"color", "color", nonEmptyText},
+        {"type", "type", from(projectTypes)},
+    };
+    return fields;
+}
+
+// `record` with every field of `body` checked and applied; a field not in `fields` is refused.
+Json applied(Json record, const Json& body, const std::vector<Field>& fields, std::initializer_list<std::string_view> ignored = {}) {
+    if (!body.is_object()) throw BadRequest("the body must be a JSON object");
+    for (const auto& [name, value] : body.items()) {
+        if (std::ranges::find(ignored, name) != ignored.end()) continue;
+        auto field = std::ranges::find_if(fields, [&](const Field& f) { return name == f.body; });
+        if (field == fields.end()) throw BadRequest("unknown field \"" + name + "\"");
+        record[field->record] = field->check(name, value);
+    }
+    return record;
+}
+
+void require(const Json& body, std::initializer_list<const char*> names) {
+    if (!body.is_object()) throw BadRequest("the body must be a JSON object");
+    for (const char* name : names)
+        if (!body.contains(name)) throw BadRequest(std::string("\"") + name + "\" is missing");
+}
+
+}  // namespace
+
+std::string nowText() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::time_t seconds = system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                  utc.tm_min, utc.tm_sec, static_cast<long long>(ms));
+    return text;
+}
+
+std::optional<long long> idOf(const Json& value) {
+    if (!value.is_number_integer()) return std::nullopt;
+    long long id = value.get<long long>();
+    if (id < 1 || id > 9007199254740991LL) return std::nullopt;
+    return id;
+}
+
+bool isTaskStatus(const Json& value) {
+    return oneOf(value, taskStatuses);
+}
+
+Json newTask(const Json& body, long long id, const std::string& now) {
+    require(body, {"title"});
+    Json task = {{"id", id},           {"title", ""},         {"description", nullptr}, {"status", "not_started"},
+                 {"priority", "medium"}, {"project_id", nullptr}, {"dependencies", Json::array()}, {"links", Json::array()},
+                 {"tags", Json::array()}, {"due_date", nullptr}, {"estimated_time", nullptr}, {"created_at", now},
+                 {"updated_at", now}};
+    return applied(task, body, taskFields());
+}
+
+Json changedTask(const Json& task, const Json& change, const std::string& now) {
+    Json changed = applied(task, change, taskFields());
+    changed["updated_at"] = now;
+    return changed;
+}
+
+Json newProject(const Json& body, long long id, const std::string& now) {
+    require(body, {"name"});
+    Json project = {{"id", id}, {"name", ""}, {"description", nullptr}, {"color", "#863bff"}, {"type", "active_project"}, {"created_at", now}};
+    return applied(project, body, projectFields());
+}
+
+Json changedProject(const Json& project, const Json& change) {
+    return applied(project, change, projectFields());
+}
+
+Json newSession(const Json& body, long long fallbackId) {
+    require(body, {"taskId", "start"});
+    if (body.contains("id") && !idOf(body["id"])) refuse("id", "a positive whole number");
+    Json session = {{"id", body.contains("id") ? body["id"] : Json(fallbackId)},
+                    {"task_id", id("taskId", body["taskId"])},
+                    {"start", date("start", body["start"])},
+                    {"end", nullptr}};
+    for (const auto& [name, value] : body.items()) {
+        if (name == "end") session["end"] = orNull(date)(name, value);
+        else if (name != "id" && name != "taskId" && name != "start") throw BadRequest("unknown field \"" + name + "\"");
+    }
+    return session;
+}
+
+Json changedSession(const Json& session, const Json& change) {
+    require(change, {"end"});
+    for (const auto& [name, value] : change.items())
+        if (name != "end") throw BadRequest("unknown field \"" + name + "\"");
+    Json changed = session;
+    changed["end"] = orNull(date)("end", change["end"]);
+    return changed;
+}
+
+Json newActivity(const Json& body, long long id, const std::string& now) {
+    require(body, {"action", "title"});
+    Json entry = {{"id", id}, {"action", nonEmptyText("action", body["action"])}, {"title", text("title", body["title"])},
+                  {"detail", nullptr}, {"entity_type", nullptr}, {"entity_id", nullptr}, {"created_at", now}};
+    for (const auto& [name, value] : body.items()) {
+        if (name == "detail") entry["detail"] = orNull(text)(name, value);
+        else if (name == "entityType") entry["entity_type"] = orNull(from(entityTypes))(name, value);
+        else if (name == "entityId") entry["entity_id"] = orNull(companion::id)(name, value);
+        else if (name != "action" && name != "title") throw BadRequest("unknown field \"" + name + "\"");
+    }
+    return entry;
+}
+
+}  // namespace companion

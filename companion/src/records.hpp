@@ -1,0 +1,40 @@
+#pragma once
+// Records as the server keeps and sends them (snake case, dates as ISO 8601 text) and the bodies
+// that create or change them (lower camel case). Every check runs before anything is changed.
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace companion {
+
+using Json = nlohmann::json;
+
+// A body or field the server cannot take: answered with 400 and the message.
+struct BadRequest : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The current time as ISO 8601 UTC text with milliseconds.
+std::string nowText();
+
+// A positive whole number that fits an id, or nothing.
+std::optional<long long> idOf(const Json& value);
+
+Json newTask(const Json& body, long long id, const std::string& now);
+// The task with `change` applied; the statuses and fields of the change are checked first.
+Json changedTask(const Json& task, const Json& change, const std::string& now);
+
+Json newProject(const Json& body, long long id, const std::string& now);
+Json changedProject(const Json& project, const Json& change);
+
+// `id` is used when the body names none.
+Json newSession(const Json& body, long long id);
+Json changedSession(const Json& session, const Json& change);
+
+Json newActivity(const Json& body, long long id, const std::string& now);
+
+bool isTaskStatus(const Json& value);
+
+}  // namespace companion

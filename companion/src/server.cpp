@@ -1,0 +1,129 @@
+#include "server.hpp"
+
+#include "guard.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace companion {
+
+std::string eventText(const Event& event) {
+    Json data = {{"payload", event.payload}};
+    return "event: " + event.name + "\ndata: " + data.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
+}
+
+namespace {
+
+std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {
+    const char* value = soup_message_headers_get_one(headers, name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+void respond(SoupServerMessage* message, int status, const Json& body) {
+    auto text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    soup_server_message_set_status(message, status, nullptr);
+    soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, text.data(), text.size());
+}
+
+}  // namespace
+
+Server::Server(Store& store, Options options)
+    : store_(store), api_(store), options_(std::move(options)), server_(soup_server_new("server-header", "zandrel-mcp", nullptr)) {
+    soup_server_add_handler(server_, nullptr, onRequest, this, nullptr);
+    // A comment now and then keeps idle streams open and finds the ones whose reader has gone.
+    keepAlive_ = g_timeout_add_seconds(
+        15,
+        [](gpointer self) -> gboolean {
+            auto* server = static_cast<Server*>(self);
+            for (auto* stream : std::list(server->streams_)) server->write(stream, ": keep-alive\n\n");
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+Server::~Server() {
+    if (keepAlive_) g_source_remove(keepAlive_);
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+}
+
+bool Server::listen(std::string& error) {
+    GError* raw = nullptr;
+    if (soup_server_listen_local(server_, static_cast<guint>(options_.port), static_cast<SoupServerListenOptions>(0), &raw)) return true;
+    error = raw ? raw->message : "unknown error";
+    if (raw) g_error_free(raw);
+    return false;
+}
+
+void Server::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) noexcept {
+    try {
+        static_cast<Server*>(self)->handle(message, path);
+    } catch (const std::exception& e) {
+        respond(message, 500, {{"error", e.what()}});
+    }
+}
+
+void Server::handle(SoupServerMessage* message, const char* path) {
+    auto* requestHeaders = soup_server_message_get_request_headers(message);
+    auto* responseHeaders = soup_server_message_get_response_headers(message);
+    const std::string method = soup_server_message_get_method(message);
+    auto origin = header(requestHeaders, "Origin");
+
+    switch (judge(method, header(requestHeaders, "Host"), origin, options_.allowedOrigins)) {
+    case Verdict::RefuseHost:
+        return respond(message, 403, {{"error", "only requests to localhost are answered"}});
+    case Verdict::RefuseOrigin:
+        return respond(message, 403, {{"error", "changes from " + std::string(*origin) + " are not allowed"}});
+    case Verdict::Serve:
+        break;
+    }
+    bool pageOrigin = origin && isAllowedOrigin(*origin, options_.allowedOrigins);
+    if (pageOrigin) {
+        soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Origin", std::string(*origin).c_str());
+        soup_message_headers_replace(responseHeaders, "Vary", "Origin");
+    }
+    if (method == "OPTIONS") {
+        if (pageOrigin) {
+            soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+            soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Headers", "Content-Type");
+            soup_message_headers_replace(responseHeaders, "Access-Control-Max-Age", "600");
+        }
+        soup_server_message_set_status(message, 204, nullptr);
+        return;
+    }
+    if (std::string_view(path) == "/events" && method == "GET") return openStream(message);
+
+    auto* body = soup_server_message_get_request_body(message);
+    std::string text = body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "";
+    Response response = api_.handle({method, path, text});
+    respond(message, response.status, response.body);
+    // The page already holds what it sent: its own changes are not announced back to it.
+    if (!pageOrigin)
+        for (const auto& event : response.events) announce(event);
+}
+
+void Server::openStream(SoupServerMessage* message) {
+    auto* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
+    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    soup_server_message_set_status(message, 200, nullptr);
+    streams_.push_back(message);
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
+                         static_cast<Server*>(self)->streams_.remove(finished);
+                     }),
+                     this);
+    write(message, eventText({"connected", nullptr}));
+}
+
+void Server::write(SoupServerMessage* stream, const std::string& chunk) {
+    soup_message_body_append(soup_server_message_get_response_body(stream), SOUP_MEMORY_COPY, chunk.data(), chunk.size());
+    soup_server_message_unpause(stream);
+}
+
+void Server::announce(const Event& event) {
+    const auto text = eventText(event);
+    for (auto* stream : std::list(streams_)) write(stream, text);
+}
+
+}  // namespace companion

@@ -1,0 +1,44 @@
+#pragma once
+// The HTTP side: listens on 127.0.0.1, checks Host and Origin, answers CORS, runs the routes and
+// announces their events to every open /events stream.
+
+#include "api.hpp"
+#include "options.hpp"
+
+#include <libsoup/soup.h>
+
+#include <list>
+#include <string>
+
+namespace companion {
+
+class Server {
+public:
+    Server(Store& store, Options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Starts listening; false with `error` set when the port cannot be had.
+    bool listen(std::string& error);
+    // Sends one event to every open stream.
+    void announce(const Event& event);
+
+private:
+    static void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) noexcept;
+    void handle(SoupServerMessage* message, const char* path);
+    void openStream(SoupServerMessage* message);
+    void write(SoupServerMessage* stream, const std::string& chunk);
+
+    Store& store_;
+    Api api_;
+    Options options_;
+    SoupServer* server_;
+    std::list<SoupServerMessage*> streams_;
+    guint keepAlive_ = 0;
+};
+
+// One event in the text form of Server-Sent Events.
+std::string eventText(const Event& event);
+
+}  // namespace companion

@@ -1,0 +1,157 @@
+#include "store.hpp"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace companion {
+
+namespace {
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Task: return "task";
+    case Kind::Project: return "project";
+    case Kind::Session: return "session";
+    case Kind::Activity: return "activity";
+    }
+    return "";
+}
+
+struct StatementFinalize {
+    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) fail();
+        statement_.reset(raw);
+    }
+    Statement& bind(int index, const std::string& text) {
+        if (sqlite3_bind_text(statement_.get(), index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) fail();
+        return *this;
+    }
+    Statement& bind(int index, long long number) {
+        if (sqlite3_bind_int64(statement_.get(), index, number) != SQLITE_OK) fail();
+        return *this;
+    }
+    // True while there is a row.
+    bool step() {
+        int result = sqlite3_step(statement_.get());
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) fail();
+        return false;
+    }
+    std::string text(int column) {
+        auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
+        return value ? value : "";
+    }
+    long long number(int column) { return sqlite3_column_int64(statement_.get(), column); }
+
+private:
+    [[noreturn]] void fail() { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_)); }
+    sqlite3* db_;
+    std::unique_ptr<sqlite3_stmt, StatementFinalize> statement_;
+};
+
+std::vector<Json> rows(Statement& statement) {
+    std::vector<Json> records;
+    while (statement.step()) records.push_back(Json::parse(statement.text(0)));
+    return records;
+}
+
+}  // namespace
+
+Store::Store(const std::string& path) {
+    if (path != ":memory:") {
+        auto directory = std::filesystem::path(path).parent_path();
+        if (!directory.empty()) std::filesystem::create_directories(directory);
+    }
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw std::runtime_error("cannot open the database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, id INTEGER NOT NULL, body TEXT NOT NULL, PRIMARY KEY (kind, id))");
+    exec("CREATE TABLE IF NOT EXISTS highest_ids (kind TEXT PRIMARY KEY, id INTEGER NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+}
+
+Store::~Store() {
+    sqlite3_close(db_);
+}
+
+void Store::exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error("database: " + message);
+    }
+}
+
+std::optional<Json> Store::get(Kind kind, long long id) {
+    Statement statement(db_, "SELECT body FROM records WHERE kind = ?1 AND id = ?2");
+    statement.bind(1, kindName(kind)).bind(2, id);
+    if (!statement.step()) return std::nullopt;
+    return Json::parse(statement.text(0));
+}
+
+std::vector<Json> Store::all(Kind kind) {
+    Statement statement(db_, "SELECT body FROM records WHERE kind = ?1 ORDER BY id");
+    statement.bind(1, kindName(kind));
+    return rows(statement);
+}
+
+std::vector<Json> Store::sessionsOf(long long taskId) {
+    Statement statement(db_, "SELECT body FROM records WHERE kind = 'session' AND json_extract(body, '$.task_id') = ?1 ORDER BY id");
+    statement.bind(1, taskId);
+    return rows(statement);
+}
+
+void Store::put(Kind kind, const Json& record) {
+    long long id = record.at("id").get<long long>();
+    Statement(db_, "INSERT OR REPLACE INTO records (kind, id, body) VALUES (?1, ?2, ?3)").bind(1, kindName(kind)).bind(2, id).bind(3, record.dump()).step();
+    Statement(db_, "INSERT INTO highest_ids (kind, id) VALUES (?1, ?2) ON CONFLICT (kind) DO UPDATE SET id = max(id, excluded.id)")
+        .bind(1, kindName(kind))
+        .bind(2, id)
+        .step();
+}
+
+bool Store::remove(Kind kind, long long id) {
+    Statement(db_, "DELETE FROM records WHERE kind = ?1 AND id = ?2").bind(1, kindName(kind)).bind(2, id).step();
+    return sqlite3_changes(db_) > 0;
+}
+
+void Store::removeSessionsOf(long long taskId) {
+    Statement(db_, "DELETE FROM records WHERE kind = 'session' AND json_extract(body, '$.task_id') = ?1").bind(1, taskId).step();
+}
+
+void Store::clear(Kind kind) {
+    Statement(db_, "DELETE FROM records WHERE kind = ?1").bind(1, kindName(kind)).step();
+}
+
+long long Store::nextId(Kind kind) {
+    Statement statement(db_, "SELECT id FROM highest_ids WHERE kind = ?1");
+    statement.bind(1, kindName(kind));
+    return statement.step() ? statement.number(0) + 1 : 1;
+}
+
+void Store::saveSetting(const std::string& key, const Json& value) {
+    Statement(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)").bind(1, key).bind(2, value.dump()).step();
+}
+
+std::optional<Json> Store::setting(const std::string& key) {
+    Statement statement(db_, "SELECT value FROM settings WHERE key = ?1");
+    statement.bind(1, key);
+    if (!statement.step()) return std::nullopt;
+    return Json::parse(statement.text(0));
+}
+
+}  // namespace companion

@@ -1,0 +1,100 @@
+#include "api.hpp"
+
+#include <gtest/gtest.h>
+
+namespace companion {
+namespace {
+
+class ApiTest : public ::testing::Test {
+protected:
+    Response call(const std::string& method, const std::string& path, const std::string& body = "") {
+        return api.handle({method, path, body});
+    }
+    std::vector<std::string> eventNames(const Response& r) {
+        std::vector<std::string> names;
+        for (const auto& e : r.events) names.push_back(e.name);
+        return names;
+    }
+    Store store{":memory:"};
+    Api api{store};
+};
+
+TEST_F(ApiTest, TaskStatusChangesAnnounceTheirOwnEvents) {
+    ASSERT_EQ(call("POST", "/api/tasks", R"({"title":"A"})").status, 201);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"({"status":"done"})", "task_completed"},
+        {R"({"status":"partial_done"})", "task_partial_done"},
+        {R"({"status":"blocked"})", "task_status_changed"},
+        {R"({"status":"paused","title":"B"})", "task_updated"},
+    };
+    for (const auto& [body, event] : cases) {
+        auto response = call("PATCH", "/api/tasks/1", body);
+        EXPECT_EQ(response.status, 200) << body;
+        EXPECT_EQ(eventNames(response), std::vector<std::string>{event}) << body;
+        EXPECT_EQ(response.events[0].payload["id"], 1);
+    }
+}
+
+TEST_F(ApiTest, TimersStartPauseAndStopWithTheirSessions) {
+    call("POST", "/api/tasks", R"({"title":"A"})");
+    auto started = call("POST", "/api/tasks/1/start");
+    ASSERT_EQ(started.status, 201);
+    EXPECT_EQ(started.events[0].name, "timer_started");
+    EXPECT_EQ(started.events[0].payload["task_id"], 1);
+    EXPECT_TRUE(started.events[0].payload["session"]["end"].is_null());
+    EXPECT_EQ(call("POST", "/api/tasks/1/start").status, 409);
+
+    auto paused = call("POST", "/api/tasks/1/pause");
+    EXPECT_EQ(paused.events[0].name, "timer_paused");
+    EXPECT_FALSE(paused.events[0].payload["session"]["end"].is_null());
+    EXPECT_EQ(store.get(Kind::Task, 1)->at("status"), "paused");
+    EXPECT_EQ(call("POST", "/api/tasks/1/pause").status, 409);
+
+    auto stopped = call("POST", "/api/tasks/1/stop", R"({"status":"partial_done"})");
+    EXPECT_EQ(stopped.events[0].payload["task_status"], "partial_done");
+    EXPECT_EQ(call("POST", "/api/tasks/1/stop", R"({"status":"paused"})").status, 400);
+}
+
+TEST_F(ApiTest, WindowWritesKeepTheirIdsAndNewRecordsGoAboveThem) {
+    call("POST", "/api/sessions", R"({"id":50,"taskId":1,"start":"2026-12-15T08:00:00.000Z"})");
+    EXPECT_EQ(call("PATCH", "/api/sessions/50", R"({"end":"2026-12-15T09:00:00.000Z"})").body["end"], "2026-12-15T09:00:00.000Z");
+    call("POST", "/api/tasks", R"({"title":"A"})");
+    EXPECT_EQ(call("POST", "/api/tasks/1/start").body["session"]["id"], 51);
+}
+
+TEST_F(ApiTest, BadRequestsGetClearErrorsAndChangeNothing) {
+    call("POST", "/api/tasks", R"({"title":"A"})");
+    const std::vector<std::tuple<std::string, std::string, std::string, int>> cases{
+        {"PATCH", "/api/tasks/1", "{not json", 400},
+        {"PATCH", "/api/tasks/1", R"({"status":"done","priority":"urgent"})", 400},
+        {"PATCH", "/api/tasks/2", R"({"status":"done"})", 404},
+        {"PATCH", "/api/tasks/x", R"({"status":"done"})", 404},
+        {"POST", "/api/tasks/bulk", R"({"tasks":[{"title":"ok"},{"title":""}]})", 400},
+        {"GET", "/api/nothing", "", 404},
+        {"PUT", "/api/tasks/1", "{}", 405},
+        {"PUT", "/api/settings/bad%20key", R"({"value":1})", 400},
+    };
+    for (const auto& [method, path, body, status] : cases) {
+        auto response = call(method, path, body);
+        EXPECT_EQ(response.status, status) << method << " " << path << " " << body;
+        EXPECT_TRUE(response.body.contains("error"));
+        EXPECT_TRUE(response.events.empty());
+    }
+    EXPECT_EQ(store.get(Kind::Task, 1)->at("status"), "not_started");
+    EXPECT_EQ(store.all(Kind::Task).size(), 1u);
+}
+
+TEST_F(ApiTest, TheSnapshotHoldsEveryKindAndClearDataEmptiesIt) {
+    call("POST", "/api/tasks", R"({"title":"A"})");
+    call("POST", "/api/projects", R"({"name":"P"})");
+    call("POST", "/api/activity", R"({"action":"task_created","title":"A","entityType":"task","entityId":1})");
+    auto sync = call("GET", "/sync");
+    EXPECT_EQ(sync.body["tasks"].size(), 1u);
+    EXPECT_EQ(sync.body["projects"].size(), 1u);
+    EXPECT_EQ(sync.body["activityLogs"][0]["entity_type"], "task");
+    EXPECT_EQ(eventNames(call("POST", "/api/clear-data")), std::vector<std::string>{"data_cleared"});
+    EXPECT_EQ(call("GET", "/sync").body["tasks"].size(), 0u);
+}
+
+}  // namespace
+}  // namespace companion
