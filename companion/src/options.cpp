@@ -9,8 +9,8 @@ const char* const helpText = R"(zandrel-mcp - the companion server of Zandrel
 Usage: zandrel-mcp [--http-only] [--port N] [--allow-origin ORIGIN]... [--database FILE]
 
 Serves the Zandrel task data over HTTP on the loopback addresses only, for the Zandrel window
-and for other tools on this computer. The Zandrel window starts it with "--http-only --port 3456" and starts it
-again when it ends.
+and for other tools on this computer. The Zandrel window starts it with "--http-only --port
+3456" and starts it again when it ends.
 
 Options
   --http-only            Serve HTTP only (the only mode there is; accepted for the window).

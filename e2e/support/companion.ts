@@ -1,0 +1,69 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { companionProgram } from "./paths";
+import { freePort, startProgram } from "./processes";
+
+export interface Companion {
+  readonly port: number;
+  readonly base: string;
+  /** The data home it keeps its SQLite file under; kept across `restart`. */
+  readonly dataHome: string;
+  restart(): Promise<void>;
+  stop(): Promise<void>;
+  /** Stops it and removes its data. */
+  dispose(): Promise<void>;
+}
+
+/** Our zandrel-mcp on a free port with a data home of its own. */
+export async function startCompanion(extraArgs: string[] = []): Promise<Companion> {
+  const port = await freePort();
+  const dataHome = mkdtempSync(join(tmpdir(), "zandrel-companion-"));
+  const launch = () =>
+    startProgram(companionProgram, ["--http-only", "--port", String(port), ...extraArgs], /serving/, { ...process.env, XDG_DATA_HOME: dataHome });
+  let running = await launch();
+  return {
+    port,
+    base: `http://localhost:${port}`,
+    dataHome,
+    async restart() {
+      await running.stop();
+      running = await launch();
+    },
+    stop: () => running.stop(),
+    async dispose() {
+      await running.stop();
+      rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Reads a Server-Sent Events stream, collecting its events until `close`. */
+export function listen(url: string, headers: Record<string, string> = {}) {
+  const events: { name: string; data: unknown }[] = [];
+  const controller = new AbortController();
+  const opened = fetch(url, { headers, signal: controller.signal }).then(async (response) => {
+    const reading = (async () => {
+      const decoder = new TextDecoder();
+      let buffer = "";
+      try {
+        for await (const chunk of response.body as unknown as AsyncIterable<Uint8Array>) {
+          buffer += decoder.decode(chunk, { stream: true });
+          let end;
+          while ((end = buffer.indexOf("\n\n")) >= 0) {
+            const block = buffer.slice(0, end);
+            buffer = buffer.slice(end + 2);
+            const name = block.match(/^event: (.*)$/m)?.[1];
+            const data = block.match(/^data: (.*)$/m)?.[1];
+            if (name) events.push({ name, data: data === undefined ? undefined : JSON.parse(data) });
+          }
+        }
+      } catch {
+        // closed by `close`
+      }
+    })();
+    void reading;
+    return response;
+  });
+  return { events, opened, close: () => controller.abort() };
+}
