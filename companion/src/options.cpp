@@ -42,6 +42,7 @@ Routes used by the Zandrel window (JSON in lower camel case; dates as ISO 8601 U
   GET    /events               Server-Sent Events; each event's data is {"payload": ...}
 
 Routes for other tools (every change is stored and announced on /events)
+  GET    /api/status           {server, listeners}: how many event streams are open
   GET    /api/tasks, /api/tasks/ID, /api/projects, /api/projects/ID, /api/sessions
   POST   /api/tasks            {title, description?, status?, priority?, projectId?, dependencies?,
                                 links?, tags?, dueDate?, estimatedTime?}      -> task_created

@@ -92,6 +92,8 @@ void Server::handle(SoupServerMessage* message, const char* path) {
         return;
     }
     if (std::string_view(path) == "/events" && method == "GET") return openStream(message);
+    if (std::string_view(path) == "/api/status" && method == "GET")
+        return respond(message, 200, {{"server", "zandrel-mcp"}, {"listeners", streams_.size()}});
 
     auto* body = soup_server_message_get_request_body(message);
     std::string text = body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "";

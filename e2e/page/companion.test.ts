@@ -21,6 +21,8 @@ describe("the page with the companion server", () => {
     await seed(page, { settings: [{ key: "serverPort", value: companion.port }] });
     await page.reload();
     await page.locator("h1").first().waitFor();
+    // Events reach only a listening page: wait until its stream is open.
+    await expect.poll(async () => (await api("GET", "/api/status")).listeners).toBeGreaterThan(0);
 
     const task = await api("POST", "/api/tasks", { title: "Sent by a tool", priority: "high" });
     const card = page.locator(`[data-slot=task-card][data-task-id="${task.id}"]`);

@@ -1,0 +1,172 @@
+import { execFileSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { companionProgram, repositoryRoot, webdriverProgram } from "../support/paths";
+import { startProgram, waitUntil, type Started } from "../support/processes";
+import { startWebDriver, type WebDriverServer, type WebDriverSession } from "../support/webdriver";
+
+// The real window with its bridge, services and supervisor, on a private session bus with a
+// notification service that records what it is asked to show. Stand-ins for `zandrel-mcp` on the
+// search path log how they were started, then run the real companion server or end at once.
+
+const home = mkdtempSync(join(tmpdir(), "zandrel-services-"));
+const starts = join(home, "starts.log");
+const notifications = join(home, "notifications.jsonl");
+let bus: Started & { address: string };
+let recorder: Started;
+
+/** A directory holding a `zandrel-mcp` with the given body after a line that logs its start. */
+function companionStandIn(name: string, body: string): string {
+  const dir = join(home, name);
+  mkdirSync(dir);
+  const program = join(dir, "zandrel-mcp");
+  writeFileSync(program, `#!/bin/sh\necho "$$ $(date +%s%3N) $*" >> '${starts}'\n${body}\n`);
+  chmodSync(program, 0o755);
+  return dir;
+}
+
+function startsLogged(): { pid: number; at: number; args: string }[] {
+  if (!existsSync(starts)) return [];
+  return readFileSync(starts, "utf8")
+    .trim()
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => {
+      const [pid, at, ...args] = line.split(" ");
+      return { pid: Number(pid), at: Number(at), args: args.join(" ") };
+    });
+}
+
+function isRunning(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+function programPids(): number[] {
+  try {
+    return execFileSync("pgrep", ["-f", `^${webdriverProgram} --automation`], { encoding: "utf8" }).trim().split("\n").map(Number);
+  } catch {
+    return [];
+  }
+}
+
+async function withDriver(path: string, body: (session: WebDriverSession) => Promise<void>) {
+  rmSync(starts, { force: true });
+  const driver: WebDriverServer = await startWebDriver({
+    ...process.env,
+    PATH: path,
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+  });
+  try {
+    const session = await driver.newSession(webdriverProgram);
+    await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
+    try {
+      await body(session);
+    } finally {
+      await session.close().catch(() => undefined);
+    }
+  } finally {
+    await driver.stop();
+  }
+}
+
+const api = (port: number, method: string, path: string, body?: unknown) =>
+  fetch(`http://localhost:${port}${path}`, { method, body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
+
+const systemPath = "/usr/local/bin:/usr/bin:/bin";
+
+beforeAll(async () => {
+  const daemon = await startProgram("dbus-daemon", ["--session", "--nofork", "--print-address=1"], /^(unix:\S+)/m);
+  bus = { ...daemon, address: daemon.match[1]! };
+  // Debian's own Python: it has the GObject bindings (python3-gi).
+  recorder = await startProgram("/usr/bin/python3", [join(repositoryRoot, "e2e/support/notification-recorder.py"), notifications], /recording/, {
+    ...process.env,
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
+  });
+});
+afterAll(async () => {
+  await recorder?.stop();
+  await bus?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+describe("the window with its companion server", () => {
+  it("starts it, shows what tools change at once, sends its own changes, reminds on the desktop, and moves it to a new port", async () => {
+    const real = companionStandIn("real", `XDG_DATA_HOME='${join(home, "companion")}' exec '${companionProgram}' "$@"`);
+    await withDriver(`${real}:${systemPath}`, async (session) => {
+      const first = await waitUntil(() => startsLogged()[0], "the companion to start");
+      expect(first.args).toBe("--http-only --port 3456");
+      await waitUntil(() => fetch("http://localhost:3456/sync").then((r) => r.ok || undefined, () => undefined), "the companion to answer");
+      expect(startsLogged()).toHaveLength(1);
+      // Events reach only a listening window: wait until its stream is open.
+      await waitUntil(async () => ((await api(3456, "GET", "/api/status")).listeners > 0 ? true : undefined), "the window's event stream");
+
+      const task = await api(3456, "POST", "/api/tasks", { title: "Made by a tool" });
+      const cardShown = () =>
+        session.execute<boolean>(`return !!document.querySelector('[data-slot=task-card][data-task-id="${task.id}"]') || null`).then((v) => v ?? undefined);
+      await waitUntil(cardShown, "the tool's task in the window");
+
+      await api(3456, "PUT", "/api/settings/notificationInterval", { value: 0.05 });
+      await api(3456, "POST", `/api/tasks/${task.id}/start`);
+      await waitUntil(
+        () => session.execute<boolean>(`return !!document.querySelector('[aria-label="Timers"] button[aria-label="Pause Made by a tool"]') || null`).then((v) => v ?? undefined),
+        "the timer in the timer bar",
+      );
+
+      // A reminder of the running timer reaches the desktop's notification service.
+      const reminder = await waitUntil(() => {
+        const lines = existsSync(notifications) ? readFileSync(notifications, "utf8").trim().split("\n").filter(Boolean) : [];
+        return lines.map((l) => JSON.parse(l) as { app: string; summary: string; body: string; imageWidth: number }).find((n) => n.body.includes("Made by a tool"));
+      }, "a desktop reminder");
+      expect(reminder).toEqual({ app: "Zandrel", summary: "Zandrel", body: "You are working on: Made by a tool", imageWidth: 32 });
+
+      // A change made in the window reaches the companion.
+      await session.execute(`document.querySelector('[aria-label="Timers"] button[aria-label="Pause Made by a tool"]').click(); return null`);
+      await waitUntil(async () => ((await api(3456, "GET", `/api/tasks/${task.id}`)).status === "paused" ? true : undefined), "the pause to reach the companion");
+
+      // A new port: the server on the old one is stopped, one on the new port is started.
+      await api(3456, "PUT", "/api/settings/serverPort", { value: 3457 });
+      const second = await waitUntil(() => startsLogged()[1], "the companion on the new port");
+      expect(second.args).toBe("--http-only --port 3457");
+      await waitUntil(() => (isRunning(first.pid) ? undefined : true), "the old companion to end");
+      expect((await api(3457, "GET", `/api/tasks/${task.id}`)).title).toBe("Made by a tool");
+
+      // The companion never outlives the window, even one killed outright.
+      const [host] = programPids();
+      process.kill(host!, "SIGKILL");
+      await waitUntil(() => (isRunning(second.pid) ? undefined : true), "the companion to end with the killed window");
+    });
+  });
+
+  it("starts a companion that exits at once again every 2 seconds", async () => {
+    const failing = companionStandIn("failing", "exit 3");
+    await withDriver(`${failing}:${systemPath}`, async () => {
+      await waitUntil(() => (startsLogged().length >= 3 ? true : undefined), "three starts");
+      const at = startsLogged().map((s) => s.at);
+      for (let i = 1; i < at.length; i++) expect(at[i]! - at[i - 1]!).toBeGreaterThanOrEqual(1900);
+    });
+  });
+
+  it("logs a missing program every 2 seconds and shows the user nothing", async () => {
+    await withDriver(systemPath, async (session) => {
+      await session.execute(
+        `window.__errors = []; const original = console.error; console.error = (...a) => { window.__errors.push(a.map(String).join(" ")); original(...a); }; return null`,
+      );
+      const failure = await waitUntil(
+        () => session.execute<string | null>(`return window.__errors.find((e) => e.startsWith("[useServer] spawn failed:")) ?? null`).then((v) => v ?? undefined),
+        "the logged failure",
+      );
+      expect(failure).toContain("zandrel-mcp");
+      expect(await session.execute<number>(`return document.querySelectorAll("[data-sonner-toast], [role=dialog], [role=alertdialog]").length`)).toBe(0);
+    });
+  });
+});
