@@ -156,8 +156,22 @@ describe("the window with its companion server", () => {
     });
   });
 
-  it("logs a missing program every 2 seconds and shows the user nothing", async () => {
+  it("logs a missing program every 2 seconds, shows the user nothing, and refuses what the table does not grant", async () => {
     await withDriver(systemPath, async (session) => {
+      const refusal = (command: string, args: unknown) =>
+        session.executeAsync<string>(
+          `const done = arguments[arguments.length - 1];
+           window.__ZANDREL_BRIDGE__.invoke(arguments[0], arguments[1]).then((a) => done("answered " + JSON.stringify(a)), (e) => done(e.message));`,
+          command,
+          args,
+        );
+      expect(await refusal("plugin:shell|execute", { program: "zandrel-server", args: [] })).toBe("plugin:shell|execute not allowed");
+      expect(await refusal("plugin:shell|open", { path: "https://example.test" })).toBe("plugin:shell|open not allowed");
+      expect(await refusal("plugin:fs|read_file", { path: "/etc/passwd" })).toBe("plugin:fs|read_file not allowed");
+      expect(await refusal("plugin:shell|spawn", { program: "zandrel-mcp", args: [], options: {}, onEvent: "__CHANNEL__:1" })).toBe(
+        "program not allowed on the configured shell scope: zandrel-mcp",
+      );
+
       await session.execute(
         `window.__errors = []; const original = console.error; console.error = (...a) => { window.__errors.push(a.map(String).join(" ")); original(...a); }; return null`,
       );
