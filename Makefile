@@ -72,6 +72,7 @@ bench: deps page host
 	npx tsx bench/engine.ts
 	npx tsx bench/frame.ts
 	npx tsx bench/tasks.ts
+	scripts/with-display.sh npx tsx bench/tasks-host.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
 
 clean:

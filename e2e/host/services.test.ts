@@ -56,15 +56,17 @@ function programPids(): number[] {
   }
 }
 
+/** Runs `body` with a new window whose storage is its own and whose search path is `path`. */
 async function withDriver(path: string, body: (session: WebDriverSession) => Promise<void>) {
   rmSync(starts, { force: true });
+  const storage = mkdtempSync(join(home, "storage-"));
   const driver: WebDriverServer = await startWebDriver({
     ...process.env,
     PATH: path,
     DBUS_SESSION_BUS_ADDRESS: bus.address,
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_DATA_HOME: join(storage, "data"),
+    XDG_CACHE_HOME: join(storage, "cache"),
+    XDG_CONFIG_HOME: join(storage, "config"),
   });
   try {
     const session = await driver.newSession(webdriverProgram);
@@ -138,6 +140,7 @@ describe("the window with its companion server", () => {
       const second = await waitUntil(() => startsLogged()[1], "the companion on the new port");
       expect(second.args).toBe("--http-only --port 3457");
       await waitUntil(() => (isRunning(first.pid) ? undefined : true), "the old companion to end");
+      await waitUntil(() => fetch("http://localhost:3457/sync").then((r) => r.ok || undefined, () => undefined), "the companion on 3457 to answer");
       expect((await api(3457, "GET", `/api/tasks/${task.id}`)).title).toBe("Made by a tool");
 
       // The companion never outlives the window, even one killed outright.

@@ -121,9 +121,8 @@ void ShellService::spawn(const Json& args, CommandCall& call) {
     if (!channel) return call.reject("spawn needs a channel for the program's events");
 
     hostPid = getpid();
-    std::vector<const char*> argv{program->data()};
-    std::string programName(*program);
-    argv[0] = programName.c_str();
+    const std::string programName(*program);
+    std::vector<const char*> argv{programName.c_str()};
     for (const auto& argument : *arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 

@@ -1,10 +1,7 @@
 // @vitest-environment jsdom
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-
 // The script the native host installs into its window, run here against a stand-in host.
-const script = readFileSync(resolve(process.cwd(), "../host/src/bridge/bridge.js"), "utf8");
+import script from "../../../host/src/bridge/bridge.js?raw";
 
 interface Bridge {
   invoke(command: string, args?: unknown): Promise<unknown>;

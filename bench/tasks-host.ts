@@ -1,0 +1,60 @@
+// Task screens in the real program under WebKitWebDriver, with 2,000 tasks, 20,000 sessions and
+// 5 running timers: the dashboard drawn after a page load and after an in-app navigation, and
+// the task detail of a task with 1,000 sessions after an in-app navigation. It prints figures
+// and asserts nothing.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { webdriverProgram } from "../e2e/support/paths";
+import { waitUntil } from "../e2e/support/processes";
+import { startWebDriver } from "../e2e/support/webdriver";
+
+const home = mkdtempSync(join(tmpdir(), "zandrel-bench-tasks-"));
+const driver = await startWebDriver({ ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") });
+try {
+  const session = await driver.newSession(webdriverProgram);
+  await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
+  // The same records as the Chromium benchmark, written straight into ZandrelDB.
+  const seeded = await session.executeAsync<string>(`
+    const done = arguments[arguments.length - 1];
+    const request = indexedDB.open("ZandrelDB");
+    request.onsuccess = () => {
+      const db = request.result;
+      const tx = db.transaction(["tasks", "projects", "sessions"], "readwrite");
+      const now = Date.now();
+      const statuses = ["not_started", "paused", "blocked", "partial_done", "done"];
+      for (let i = 0; i < 20; i++) tx.objectStore("projects").put({ id: i + 1, name: "Project " + (i + 1), color: "#00fbfb", type: "active_project", createdAt: new Date(now) });
+      for (let i = 0; i < 2000; i++) tx.objectStore("tasks").put({ id: i + 1, title: "Task " + (i + 1), status: i < 5 ? "in_progress" : statuses[i % 5], priority: "medium", projectId: (i % 20) + 1, dependencies: [], createdAt: new Date(now), updatedAt: new Date(now) });
+      for (let i = 0; i < 20000; i++) tx.objectStore("sessions").put({ id: i + 1, taskId: i < 1000 ? 2000 : (i % 1994) + 6, start: new Date(now - (i + 2) * 600000), end: new Date(now - (i + 1) * 600000) });
+      for (let i = 1; i <= 5; i++) tx.objectStore("sessions").put({ id: 20000 + i, taskId: i, start: new Date(now - i * 60000) });
+      tx.oncomplete = () => done("seeded");
+      tx.onerror = () => done(String(tx.error));
+    };`);
+  if (seeded !== "seeded") throw new Error(seeded);
+
+  const drawn = (selector: string) =>
+    waitUntil(() => session.execute<boolean>(`return !!document.querySelector(arguments[0]) || null`, selector).then((v) => v ?? undefined), selector, 60_000);
+  /** Milliseconds from a router navigation, started on the projects screen, until `selector` shows. */
+  const inApp = async (path: string, selector: string) => {
+    await session.navigate("zandrel://localhost/projects");
+    await new Promise((r) => setTimeout(r, 3000));
+    const start = Date.now();
+    await session.execute(`history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate")); return null`, path);
+    await drawn(selector);
+    return Date.now() - start;
+  };
+
+  console.log("task screens in the real program: 2,000 tasks, 20,000 sessions, 5 running timers");
+  for (let run = 0; run < 2; run++) {
+    const start = Date.now();
+    await session.navigate("zandrel://localhost/dashboard");
+    await drawn("[data-slot=task-card]");
+    if (run === 1) console.log(`dashboard drawn after a page load     ${String(Date.now() - start).padStart(7)} ms`);
+  }
+  console.log(`dashboard drawn from another screen   ${String(await inApp("/dashboard", "[data-slot=task-card]")).padStart(7)} ms`);
+  console.log(`task detail from another screen       ${String(await inApp("/tasks/2000", "section[aria-label='Session Timeline'] li")).padStart(7)} ms`);
+  await session.close();
+} finally {
+  await driver.stop();
+  rmSync(home, { recursive: true, force: true });
+}
