@@ -56,5 +56,6 @@ try {
   await session.close();
 } finally {
   await driver.stop();
-  rmSync(home, { recursive: true, force: true });
+  // The web view may still be writing its caches for a moment.
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }

@@ -98,7 +98,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await recorder?.stop();
   await bus?.stop();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 describe("the window with its companion server", () => {

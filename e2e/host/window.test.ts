@@ -22,7 +22,7 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   await driver?.stop();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 async function openWindow(): Promise<WebDriverSession> {
