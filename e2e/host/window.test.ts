@@ -153,18 +153,30 @@ describe("the task screens in the real window", () => {
   it("creates a task through the form, opens it, and runs its timer from the control bar", async () => {
     const session = await openWindow();
     const text = (selector: string) => session.execute<string>(`return document.querySelector(arguments[0])?.textContent ?? ""`, selector);
+    /** Clicks like a user, once the element has stopped moving (the frame settles its layout after loading). */
+    const click = async (selector: string) => {
+      let last = "";
+      await waitUntil(async () => {
+        const rect = await session.execute<string>(`return JSON.stringify(document.querySelector(arguments[0])?.getBoundingClientRect() ?? null)`, selector);
+        const settled = rect !== "null" && rect === last;
+        last = rect;
+        if (!settled) await new Promise((r) => setTimeout(r, 150));
+        return settled || undefined;
+      }, `${selector} to settle`);
+      await session.click(await session.element(selector));
+    };
     try {
-      await session.click(await session.element('a[href="/tasks/new"]'));
+      await click('a[href="/tasks/new"]');
       await waitUntil(async () => (await session.url()).endsWith("/tasks/new") || undefined, "/tasks/new");
       await session.type(await session.element('input[placeholder="ENTER_TASK_NAME..."]'), "Typed in the window");
-      await session.click(await session.element('button[type="submit"]'));
+      await click('button[type="submit"]');
       await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "back on the dashboard");
 
       const card = await waitUntil(
         () => session.execute<string | null>(`return [...document.querySelectorAll("[data-slot=task-card]")].find((c) => c.textContent.includes("Typed in the window"))?.dataset.taskId ?? null`).then((id) => id ?? undefined),
         "the new task's card",
       );
-      await session.click(await session.element(`[data-slot=task-card][data-task-id="${card}"]`));
+      await click(`[data-slot=task-card][data-task-id="${card}"]`);
       await waitUntil(async () => (await session.url()).endsWith(`/tasks/${card}`) || undefined, "the task's screen");
       expect(await text("h1")).toContain("Typed in the window");
 
