@@ -66,7 +66,8 @@ dev: deps install-companion
 	@[ -f dist/index.html ] || npm run build
 	cmake --build $(DEV_HOST_BUILD) -j2 --target zandrel
 	npm run dev & dev=$$!; trap "kill $$dev" EXIT; \
-		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; PATH="$(PREFIX)/bin:$$PATH" $(DEV_HOST_BUILD)/zandrel
+		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; \
+		PATH="$(PREFIX)/bin:$$PATH" ZANDREL_ALLOW_ORIGIN=http://localhost:5173 $(DEV_HOST_BUILD)/zandrel
 
 bench: deps page host
 	npx tsx bench/engine.ts

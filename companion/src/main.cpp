@@ -6,12 +6,19 @@
 #include <glib-unix.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     using namespace companion;
-    auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // Development builds of the window load the page from another origin; they name it here.
+    if (const char* origin = std::getenv("ZANDREL_ALLOW_ORIGIN"); origin && *origin) {
+        args.emplace_back("--allow-origin");
+        args.emplace_back(origin);
+    }
+    auto parsed = parseOptions(args);
     if (!parsed.options) {
         std::fprintf(stderr, "zandrel-mcp: %s\n", parsed.error.c_str());
         return 2;

@@ -17,7 +17,8 @@ Options
   --port N               The port (default 3456). A port in use ends the program
                          with status 1 and a message.
   --allow-origin ORIGIN  Also let pages of ORIGIN call the server from a browser (repeatable).
-                         The Zandrel window's own origin, zandrel://localhost, is always allowed.
+                         The Zandrel window's own origin, zandrel://localhost, is always allowed;
+                         the environment variable ZANDREL_ALLOW_ORIGIN names one more.
   --database FILE        The SQLite file (default: $XDG_DATA_HOME/com.orvenhal.zandrel/companion.sqlite).
   --help                 This text.
 

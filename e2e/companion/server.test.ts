@@ -57,6 +57,19 @@ describe("zandrel-mcp over HTTP", () => {
     expect(await (await json("GET", "/sync")).json()).toEqual(before);
   });
 
+  it("also serves the origin named by ZANDREL_ALLOW_ORIGIN (the development page)", async () => {
+    const development = await startCompanion([], { ZANDREL_ALLOW_ORIGIN: "http://localhost:5173" });
+    try {
+      const allowOrigin = async (origin: string) =>
+        (await fetch(`${development.base}/api/tasks`, { method: "OPTIONS", headers: { Origin: origin } })).headers.get("access-control-allow-origin");
+      expect(await allowOrigin("http://localhost:5173")).toBe("http://localhost:5173");
+      expect(await allowOrigin("zandrel://localhost")).toBe("zandrel://localhost");
+      expect(await allowOrigin("http://localhost:5174")).toBeNull();
+    } finally {
+      await development.dispose();
+    }
+  });
+
   it("refuses requests whose Host is not a loopback name", () => {
     // fetch may not set Host; curl can.
     const status = execFileSync("curl", ["-s", "-o", "/dev/null", "-w", "%{http_code}", "-H", "Host: evil.test", `${companion.base}/sync`], {

@@ -16,11 +16,11 @@ export interface Companion {
 }
 
 /** Our zandrel-mcp on a free port with a data home of its own. */
-export async function startCompanion(extraArgs: string[] = []): Promise<Companion> {
+export async function startCompanion(extraArgs: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Companion> {
   const port = await freePort();
   const dataHome = mkdtempSync(join(tmpdir(), "zandrel-companion-"));
   const launch = () =>
-    startProgram(companionProgram, ["--http-only", "--port", String(port), ...extraArgs], /serving/, { ...process.env, XDG_DATA_HOME: dataHome });
+    startProgram(companionProgram, ["--http-only", "--port", String(port), ...extraArgs], /serving/, { ...process.env, ...env, XDG_DATA_HOME: dataHome });
   let running = await launch();
   return {
     port,
