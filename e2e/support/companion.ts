@@ -42,8 +42,9 @@ export async function startCompanion(extraArgs: string[] = [], env: NodeJS.Proce
 export function listen(url: string, headers: Record<string, string> = {}) {
   const events: { name: string; data: unknown }[] = [];
   const controller = new AbortController();
-  const opened = fetch(url, { headers, signal: controller.signal }).then(async (response) => {
-    const reading = (async () => {
+  const opened = fetch(url, { headers, signal: controller.signal }).then((response) => {
+    // Reads in the background until `close` aborts the request.
+    void (async () => {
       const decoder = new TextDecoder();
       let buffer = "";
       try {
@@ -62,7 +63,6 @@ export function listen(url: string, headers: Record<string, string> = {}) {
         // closed by `close`
       }
     })();
-    void reading;
     return response;
   });
   return { events, opened, close: () => controller.abort() };

@@ -10,10 +10,9 @@ namespace zandrel {
 
 namespace {
 
-// Asks the bus, without blocking, whether a notification service is there (running or
-// started on demand) and hands the answer to `done`.
+// Asks, without blocking, whether a notification service answers on the session bus (running,
+// or started on demand by the bus) and hands the answer to `done`.
 void whenServiceKnown(std::function<void(bool)> done) {
-    auto* pending = new std::function<void(bool)>(std::move(done));
     g_bus_get(
         G_BUS_TYPE_SESSION, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
@@ -21,43 +20,18 @@ void whenServiceKnown(std::function<void(bool)> done) {
             GDBusConnection* bus = g_bus_get_finish(result, nullptr);
             if (!bus) return (*done)(false);
             g_dbus_connection_call(
-                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames", nullptr,
-                G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-                [](GObject* source, GAsyncResult* listed, gpointer data) {
+                bus, notificationsBusName, "/org/freedesktop/Notifications", notificationsBusName, "GetServerInformation", nullptr,
+                G_VARIANT_TYPE("(ssss)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+                [](GObject* source, GAsyncResult* answered, gpointer data) {
                     std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
-                    auto* bus = G_DBUS_CONNECTION(source);
-                    bool found = false;
-                    if (GVariant* names = g_dbus_connection_call_finish(bus, listed, nullptr)) {
-                        GVariantIter* iter = nullptr;
-                        const char* name = nullptr;
-                        g_variant_get(names, "(as)", &iter);
-                        while (g_variant_iter_loop(iter, "&s", &name)) found |= g_strcmp0(name, notificationsBusName) == 0;
-                        g_variant_iter_free(iter);
-                        g_variant_unref(names);
-                    }
-                    if (found) {
-                        (*done)(true);
-                        g_object_unref(bus);
-                        return;
-                    }
-                    g_dbus_connection_call(
-                        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                        g_variant_new("(s)", notificationsBusName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-                        [](GObject* source, GAsyncResult* owned, gpointer data) {
-                            std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
-                            gboolean hasOwner = FALSE;
-                            if (GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), owned, nullptr)) {
-                                g_variant_get(answer, "(b)", &hasOwner);
-                                g_variant_unref(answer);
-                            }
-                            (*done)(hasOwner);
-                        },
-                        done.release());
-                    g_object_unref(bus);
+                    GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), answered, nullptr);
+                    if (answer) g_variant_unref(answer);
+                    (*done)(answer != nullptr);
                 },
                 done.release());
+            g_object_unref(bus);
         },
-        pending);
+        new std::function<void(bool)>(std::move(done)));
 }
 
 std::string textOf(const Json& options, const char* key) {
