@@ -33,12 +33,14 @@ void setUpChild(gpointer) {
 
 using ChildPtr = std::shared_ptr<ShellService::Child>;
 
-// Runs `work` on the main thread, after everything queued before it.
+// Runs `work` on the main thread, after everything queued before it. Always through a source of
+// the main context: invoking directly would run it on the calling thread whenever the main loop
+// is between iterations, out of order with the lines queued before.
 template <typename Work>
 void onMainThread(Work work) {
     auto* queued = new Work(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<Work*>(data))();
             return G_SOURCE_REMOVE;
