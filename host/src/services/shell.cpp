@@ -7,15 +7,18 @@
 #include <thread>
 #include <vector>
 
+#include <gio/gunixinputstream.h>
+#include <gio/gunixoutputstream.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zandrel {
 
 struct ShellService::Child {
-    GObjectPtr<GSubprocess> process;
+    GPid pid = 0;
+    GObjectPtr<GOutputStream> stdinPipe;
     std::shared_ptr<HostChannel> channel;
-    int pid = 0;
     int openStreams = 2;
     bool exited = false;
     Json terminated;
@@ -128,40 +131,40 @@ void ShellService::spawn(const Json& args, CommandCall& call) {
     for (const auto& argument : *arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
-    auto launcher = adoptGObject(g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
-        G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
-    g_subprocess_launcher_set_child_setup(launcher.get(), setUpChild, nullptr, nullptr);
+    // Spawned by hand rather than through GSubprocess: its process id is gone as soon as GLib
+    // reaps a child that ends at once, and the answer must carry it. The child is reaped here.
+    GPid pid = 0;
+    int in = -1, out = -1, err = -1;
     GError* raw = nullptr;
-    GSubprocess* process = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &raw);
-    if (!process) {
+    if (!g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                          setUpChild, nullptr, -1, -1, -1, nullptr, nullptr, 0, &pid, &in, &out, &err, &raw)) {
         GErrorPtr error(raw);
         return call.reject(error->message);
     }
 
     auto child = std::make_shared<Child>();
-    child->process.reset(process);
+    child->pid = pid;
+    child->stdinPipe = adoptGObject(g_unix_output_stream_new(in, TRUE));
     child->channel = channel;
-    child->pid = std::stoi(g_subprocess_get_identifier(process));
-    children_[child->pid] = child;
+    children_[pid] = child;
 
-    readLines(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stdout_pipe(process))), "Stdout", &children_, child);
-    readLines(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stderr_pipe(process))), "Stderr", &children_, child);
+    readLines(g_unix_input_stream_new(out, TRUE), "Stdout", &children_, child);
+    readLines(g_unix_input_stream_new(err, TRUE), "Stderr", &children_, child);
     struct Waiting {
         std::map<int, ChildPtr>* table;
         ChildPtr child;
     };
-    g_subprocess_wait_async(
-        process, nullptr,
-        [](GObject*, GAsyncResult*, gpointer data) {
-            std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
-            auto* p = waiting->child->process.get();
-            bool exited = g_subprocess_get_if_exited(p);
-            waiting->child->terminated = {{"code", exited ? Json(g_subprocess_get_exit_status(p)) : Json()},
-                                          {"signal", g_subprocess_get_if_signaled(p) ? Json(g_subprocess_get_term_sig(p)) : Json()}};
+    g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, pid,
+        [](GPid ended, gint status, gpointer data) {
+            auto* waiting = static_cast<Waiting*>(data);
+            g_spawn_close_pid(ended);
+            waiting->child->terminated = {{"code", WIFEXITED(status) ? Json(WEXITSTATUS(status)) : Json()},
+                                          {"signal", WIFSIGNALED(status) ? Json(WTERMSIG(status)) : Json()}};
             waiting->child->exited = true;
             finishIfDone(*waiting->table, waiting->child);
         },
-        new Waiting{&children_, child});
+        new Waiting{&children_, child}, [](gpointer data) { delete static_cast<Waiting*>(data); });
     call.resolve(child->pid);
 }
 
@@ -172,17 +175,19 @@ void ShellService::kill(const Json& args, CommandCall& call) {
     if (kept != children_.end()) {
         auto child = kept->second;
         children_.erase(kept);
-        g_subprocess_send_signal(child->process.get(), SIGTERM);
-        // A child that ignores the request is ended for good a little later.
-        g_timeout_add_seconds(
-            3,
+        if (child->exited) return call.resolve(nullptr);  // reaped already: its id may name another process now
+        ::kill(child->pid, SIGTERM);
+        // A child that ignores the request is ended for good a little later. Until it is reaped
+        // (on this thread) its process id cannot name another process.
+        auto* later = new ChildPtr(child);
+        g_timeout_add_seconds_full(
+            G_PRIORITY_DEFAULT, 3,
             [](gpointer data) -> gboolean {
-                auto* process = static_cast<GSubprocess*>(data);
-                if (!g_subprocess_get_identifier(process)) return G_SOURCE_REMOVE;
-                g_subprocess_force_exit(process);
+                const auto& waited = *static_cast<ChildPtr*>(data);
+                if (!waited->exited) ::kill(waited->pid, SIGKILL);
                 return G_SOURCE_REMOVE;
             },
-            g_object_ref(child->process.get()));
+            later, [](gpointer data) { delete static_cast<ChildPtr*>(data); });
     }
     call.resolve(nullptr);
 }
@@ -201,7 +206,7 @@ void ShellService::writeStdin(const Json& args, CommandCall& call) {
         }
     } else return call.reject("the buffer must be text or a list of bytes");
     GError* raw = nullptr;
-    if (!g_output_stream_write_all(g_subprocess_get_stdin_pipe(kept->second->process.get()), bytes.data(), bytes.size(), nullptr, nullptr, &raw)) {
+    if (!g_output_stream_write_all(kept->second->stdinPipe.get(), bytes.data(), bytes.size(), nullptr, nullptr, &raw)) {
         GErrorPtr error(raw);
         return call.reject(error->message);
     }
@@ -209,7 +214,8 @@ void ShellService::writeStdin(const Json& args, CommandCall& call) {
 }
 
 void ShellService::shutdown() noexcept {
-    for (auto& [pid, child] : children_) g_subprocess_send_signal(child->process.get(), SIGTERM);
+    for (auto& [pid, child] : children_)
+        if (!child->exited) ::kill(pid, SIGTERM);
     children_.clear();
 }
 
