@@ -2,11 +2,11 @@
 // 5 running timers: the dashboard drawn after a page load and after an in-app navigation, and
 // the task detail of a task with 1,000 sessions after an in-app navigation. It prints figures
 // and asserts nothing.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { webdriverProgram } from "../e2e/support/paths";
-import { waitUntil } from "../e2e/support/processes";
+import { removeTestHome, waitUntil } from "../e2e/support/processes";
 import { startWebDriver } from "../e2e/support/webdriver";
 
 const home = mkdtempSync(join(tmpdir(), "zandrel-bench-tasks-"));
@@ -56,6 +56,5 @@ try {
   await session.close();
 } finally {
   await driver.stop();
-  // The web view may still be writing its caches for a moment.
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  await removeTestHome(home);
 }

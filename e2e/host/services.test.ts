@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { companionProgram, repositoryRoot, webdriverProgram } from "../support/paths";
-import { startProgram, waitUntil, type Started } from "../support/processes";
+import { removeTestHome, startProgram, waitUntil, type Started } from "../support/processes";
 import { startWebDriver, type WebDriverServer, type WebDriverSession } from "../support/webdriver";
 
 // The real window with its bridge, services and supervisor, on a private session bus with a
@@ -98,7 +98,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await recorder?.stop();
   await bus?.stop();
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  await removeTestHome(home);
 });
 
 describe("the window with its companion server", () => {

@@ -1,10 +1,10 @@
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { webdriverProgram } from "../support/paths";
-import { waitUntil } from "../support/processes";
+import { removeTestHome, waitUntil } from "../support/processes";
 import { startWebDriver, type WebDriverServer, type WebDriverSession } from "../support/webdriver";
 import { windowsOfClass } from "../support/x11";
 
@@ -22,7 +22,7 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   await driver?.stop();
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  await removeTestHome(home);
 });
 
 async function openWindow(): Promise<WebDriverSession> {

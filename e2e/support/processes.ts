@@ -1,3 +1,4 @@
+import { rmSync } from "node:fs";
 import { spawn, type ChildProcess } from "node:child_process";
 import { createServer } from "node:net";
 
@@ -54,5 +55,22 @@ export async function waitUntil<T>(probe: () => Promise<T | undefined> | T | und
     if (value !== undefined && value !== false) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Removes a test's storage home. The web view's processes may still be writing their caches for a
+ * few seconds after the program was closed, so a directory that refills is tried again.
+ */
+export async function removeTestHome(path: string, timeoutMs = 20_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      rmSync(path, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+      await new Promise((r) => setTimeout(r, 300));
+    }
   }
 }
