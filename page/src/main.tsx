@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { db } from "./store/db";
 import { AppRoutes } from "./frame/AppRoutes";
+import { FrameBoundary } from "./frame/ErrorBoundary";
 import { markFirstFrame } from "./frame/firstFrame";
 import "./frame/global.css";
 
@@ -14,9 +15,11 @@ if (!root) throw new Error("the entry document has no #root element");
 
 createRoot(root).render(
   <StrictMode>
-    <BrowserRouter>
-      <AppRoutes />
-    </BrowserRouter>
+    <FrameBoundary>
+      <BrowserRouter>
+        <AppRoutes />
+      </BrowserRouter>
+    </FrameBoundary>
   </StrictMode>,
 );
 markFirstFrame();

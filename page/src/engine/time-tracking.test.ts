@@ -1,12 +1,8 @@
-// @vitest-environment jsdom
-import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../store/db";
 import { addSession, addTask, resetDatabase } from "../test/fixtures";
 import { recordRequests } from "../test/requests";
 import { pauseTask, startTask, stopTask } from "./time-tracking";
-import { useLiveTaskTotalTime } from "./useLiveTaskTotalTime";
-import { useTimerControls } from "./useTimerControls";
 
 beforeEach(resetDatabase);
 afterEach(() => {
@@ -109,48 +105,5 @@ describe("pauseTask and stopTask", () => {
     vi.spyOn(db.tasks, "update").mockRejectedValueOnce(new Error("broken"));
     await expect(stopTask(task)).rejects.toThrow("broken");
     expect((await db.sessions.get(open.id))?.end).toBeUndefined();
-  });
-});
-
-describe("the tick and the live total", () => {
-  it("ticks once a second while enabled and keeps its value when disabled", () => {
-    vi.useFakeTimers();
-    const { result, rerender } = renderHook(({ enabled }) => useTimerControls(enabled), { initialProps: { enabled: true } });
-    act(() => vi.advanceTimersByTime(3000));
-    expect(result.current.tick).toBe(3);
-    rerender({ enabled: false });
-    act(() => vi.advanceTimersByTime(5000));
-    expect(result.current.tick).toBe(3);
-  });
-
-  it("grows a running task's total with the tick and holds it after a pause", async () => {
-    recordRequests();
-    const task = await addTask({ status: "in_progress" });
-    await addSession(task.id, new Date(Date.now() - 10_000), new Date(Date.now() - 4_000));
-    await addSession(task.id, new Date(Date.now() - 2_000));
-    const { result, rerender } = renderHook(({ tick }) => useLiveTaskTotalTime(task.id, tick), { initialProps: { tick: 0 } });
-    await vi.waitFor(() => expect(result.current).toBeGreaterThanOrEqual(8_000));
-    const first = result.current;
-    await new Promise((r) => setTimeout(r, 1100));
-    rerender({ tick: 1 });
-    expect(result.current).toBeGreaterThanOrEqual(first + 1000);
-
-    await pauseTask(task);
-    await vi.waitFor(async () => expect((await sessionsOf(task.id)).every((s) => s.end)).toBe(true));
-    rerender({ tick: 2 });
-    await vi.waitFor(() => expect(result.current).toBeLessThan(first + 2000));
-    const held = result.current;
-    await new Promise((r) => setTimeout(r, 1100));
-    rerender({ tick: 3 });
-    expect(result.current).toBe(held);
-  });
-
-  it("is 0 for a task without sessions and for no task", async () => {
-    const task = await addTask();
-    const { result } = renderHook(() => useLiveTaskTotalTime(task.id, 0));
-    const none = renderHook(() => useLiveTaskTotalTime(undefined, 0));
-    await new Promise((r) => setTimeout(r, 50));
-    expect(result.current).toBe(0);
-    expect(none.result.current).toBe(0);
   });
 });

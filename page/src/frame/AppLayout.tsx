@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Outlet } from "react-router";
 import { AppSidebar } from "./AppSidebar";
+import { ScreenBoundary } from "./ErrorBoundary";
 import { SidebarInset, SidebarProvider, useSidebar } from "./kit/sidebar";
 import { TooltipProvider } from "./kit/tooltip";
 import { ReminderScheduler } from "./notifications/ReminderScheduler";
@@ -8,6 +9,7 @@ import { useGlobalShortcuts } from "./shortcuts";
 import { TimerBar } from "./timer-bar/TimerBar";
 import { Toaster } from "./toast";
 import { TopBar } from "./TopBar";
+import { useScrollRestoration } from "./useScrollRestoration";
 
 function Shortcuts({ toggleTerminal }: { toggleTerminal(): void }) {
   const { toggleSidebar } = useSidebar();
@@ -17,6 +19,7 @@ function Shortcuts({ toggleTerminal }: { toggleTerminal(): void }) {
 
 export function AppLayout() {
   const [terminalOpen, setTerminalOpen] = useState(false);
+  useScrollRestoration();
   return (
     <TooltipProvider>
       <SidebarProvider>
@@ -26,7 +29,9 @@ export function AppLayout() {
         <SidebarInset>
           <TopBar terminalOpen={terminalOpen} setTerminalOpen={setTerminalOpen} />
           <div data-slot="content" className="flex-1 px-6 pt-4 pb-[max(1rem,var(--timer-bar-height,0px))]">
-            <Outlet />
+            <ScreenBoundary>
+              <Outlet />
+            </ScreenBoundary>
           </div>
           <TimerBar />
         </SidebarInset>

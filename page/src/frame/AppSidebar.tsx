@@ -16,8 +16,8 @@ import { NavItem } from "./NavItem";
 import { navItems, settingsNavItem } from "./navItems";
 
 export function AppSidebar() {
-  const operatorName = useSetting("operatorName");
-  const systemName = useSetting("systemName");
+  const operatorName = useSetting("operatorName") ?? "";
+  const systemName = useSetting("systemName") ?? "";
   const { isMobile, setOpenMobile } = useSidebar();
   const closeOnMobile = () => isMobile && setOpenMobile(false);
   return (

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { isNativeHost } from "./native-host";
+import { isNativeHost } from "../native/native-host";
 
 export interface ShortcutActions {
   toggleSidebar(): void;

@@ -1,15 +1,16 @@
 import { Toaster as Sonner, toast as sonner } from "sonner";
 
 /**
- * The toast stack: bottom right above the timer bar (never over its buttons), 4 seconds each, at
+ * The toast stack: bottom right above the timer bar and the task control bar (never over their
+ * buttons), 4 seconds each, at
  * most 3 visible, palette colours, square corners.
  */
 export function Toaster() {
   return (
     <Sonner
       position="bottom-right"
-      offset={{ bottom: "calc(var(--timer-bar-height, 0px) + 24px)" }}
-      mobileOffset={{ bottom: "calc(var(--timer-bar-height, 0px) + 16px)" }}
+      offset={{ bottom: "calc(var(--timer-bar-height, 0px) + var(--control-bar-height, 0px) + 24px)" }}
+      mobileOffset={{ bottom: "calc(var(--timer-bar-height, 0px) + var(--control-bar-height, 0px) + 16px)" }}
       closeButton
       duration={4000}
       visibleToasts={3}

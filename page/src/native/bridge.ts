@@ -1,5 +1,5 @@
 // Typed access to the page bridge that the native host installs before the page's script runs.
-import { bridgeGlobal } from "../frame/native-host";
+import { bridgeGlobal } from "./native-host";
 
 export interface BridgeChannel<T> {
   readonly id: number;

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { isNativeHost } from "../frame/native-host";
+import { isNativeHost } from "../native/native-host";
 import { useSetting } from "../store/settings";
 import { ServerSupervisor as Supervisor } from "./supervisor";
 
@@ -11,6 +11,6 @@ import { ServerSupervisor as Supervisor } from "./supervisor";
 export function ServerSupervisor() {
   const port = useSetting("serverPort");
   const [supervisor] = useState(() => new Supervisor({ nativeHost: isNativeHost(), loadShell: () => import("../native/shell") }));
-  useEffect(() => supervisor.start(port), [supervisor, port]);
+  useEffect(() => (port === undefined ? undefined : supervisor.start(port)), [supervisor, port]);
   return null;
 }

@@ -9,11 +9,17 @@ const pending = { status: "pending" } as const;
 
 /**
  * Holds a live query: `query` runs again whenever a table it read changes (whoever changed it)
- * and whenever `deps` change; the previous result stays while it re-runs.
+ * and whenever `deps` change. While it re-runs for the same `deps` the previous result stays;
+ * after `deps` change the hook is pending until the new answer arrives, so one record's data is
+ * never shown under another record's key.
  */
 export function useLive<T>(query: () => Promise<T>, deps: DependencyList): LiveResult<T> {
-  const result = useLiveQuery(async () => ({ status: "ready" as const, value: await query() }), [...deps]);
-  return result ?? pending;
+  const answer = useLiveQuery(async () => ({ deps, result: { status: "ready" as const, value: await query() } }), [...deps]);
+  return answer && sameDeps(answer.deps, deps) ? answer.result : pending;
+}
+
+function sameDeps(a: DependencyList, b: DependencyList): boolean {
+  return a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
 }
 
 interface SharedQuery {

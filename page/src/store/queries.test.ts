@@ -128,6 +128,22 @@ describe("useLive", () => {
     await vi.waitFor(() => expect(result.current.status === "ready" && result.current.value?.title).toBe("arrives later"));
   });
 
+  it("is pending after its key changes, never answering for one key with another key's record", async () => {
+    const first = await addTask({ title: "first" });
+    const second = await addTask({ title: "second" });
+    const seen: (string | undefined)[] = [];
+    const { result, rerender } = renderHook(({ id }) => {
+      const found = useLive(() => liveTask(id), [id]);
+      if (found.status === "ready") seen.push(`${id}:${found.value?.title}`);
+      return found;
+    }, { initialProps: { id: first.id } });
+    await vi.waitFor(() => expect(result.current.status).toBe("ready"));
+    rerender({ id: second.id });
+    expect(result.current).toEqual({ status: "pending" });
+    await vi.waitFor(() => expect(result.current.status === "ready" && result.current.value?.title).toBe("second"));
+    expect(seen.every((s) => s === `${first.id}:first` || s === `${second.id}:second`)).toBe(true);
+  });
+
   it("follows sessions being opened and closed", async () => {
     const { result } = renderHook(() => useLive(liveOpenSessions, []));
     await vi.waitFor(() => expect(result.current).toEqual({ status: "ready", value: [] }));

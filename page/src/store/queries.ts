@@ -15,8 +15,11 @@ export async function liveTasks(filter: TaskFilter = {}): Promise<Stored<Task>[]
   return filter.projectId !== undefined ? tasks.filter((t) => t.projectId === filter.projectId) : tasks;
 }
 
+/** Whether `id` can name a record: ids are safe integers (an address such as /tasks/abc gives NaN). */
+export const isRecordId = (id: unknown): id is Id => Number.isSafeInteger(id);
+
 export async function liveTask(id: Id | undefined): Promise<Stored<Task> | undefined> {
-  return id === undefined ? undefined : ((await db.tasks.get(id)) as Stored<Task> | undefined);
+  return isRecordId(id) ? ((await db.tasks.get(id)) as Stored<Task> | undefined) : undefined;
 }
 
 export async function liveProjects(): Promise<Stored<Project>[]> {
@@ -24,7 +27,7 @@ export async function liveProjects(): Promise<Stored<Project>[]> {
 }
 
 export async function liveProject(id: Id | undefined): Promise<Stored<Project> | undefined> {
-  return id === undefined ? undefined : ((await db.projects.get(id)) as Stored<Project> | undefined);
+  return isRecordId(id) ? ((await db.projects.get(id)) as Stored<Project> | undefined) : undefined;
 }
 
 export async function liveSessions(taskId?: Id): Promise<Stored<Session>[]> {

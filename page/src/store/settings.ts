@@ -57,9 +57,12 @@ export function readSetting(key: string): Observable<unknown> {
   return liveQuery(() => storedSetting(key));
 }
 
-/** `readSetting` for components: the default until the first read completes. */
-export function useSetting<K extends SettingKey>(key: K): Settings[K] {
-  return useObservable(() => readSetting(key), [key], settingDefaults[key]);
+/**
+ * `readSetting` for components: undefined until the stored value (or the default, when nothing is
+ * stored) has been read, so that nothing acts on a default the user has already changed.
+ */
+export function useSetting<K extends SettingKey>(key: K): Settings[K] | undefined {
+  return useObservable(() => readSetting(key), [key]);
 }
 
 /** Stores a value under the first record of its key, adding the record when there is none. */

@@ -58,6 +58,7 @@ export function SidebarProvider({ className, style, children, ...props }: Compon
     <SidebarContext.Provider value={value}>
       <div
         data-slot="sidebar-wrapper"
+        data-sidebar-state={value.state}
         style={{ "--sidebar-width": "16rem", ...style } as CSSProperties}
         className={cn("group/sidebar-wrapper flex min-h-svh w-full", className)}
         {...props}
@@ -79,7 +80,7 @@ export function Sidebar({ className, children, ...props }: ComponentProps<"div">
           data-slot="sidebar"
           side="left"
           showCloseButton={false}
-          className="w-3/4 max-w-96 gap-0 bg-sidebar p-0 text-sidebar-foreground sm:max-w-96"
+          className="w-3/4 gap-0 bg-sidebar p-0 text-sidebar-foreground sm:max-w-96"
         >
           <SheetHeader className="sr-only">
             <SheetTitle>Sidebar</SheetTitle>

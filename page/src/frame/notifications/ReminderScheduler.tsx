@@ -19,7 +19,7 @@ export function ReminderScheduler() {
   const count = openSessions.length;
 
   useEffect(() => {
-    if (!desktopEnabled || count === 0 || permissionAsked.current) return;
+    if (desktopEnabled !== true || count === 0 || permissionAsked.current) return;
     if (typeof Notification === "undefined" || Notification.permission !== "default") return;
     permissionAsked.current = true;
     Notification.requestPermission()
@@ -31,7 +31,7 @@ export function ReminderScheduler() {
   }, [count, desktopEnabled]);
 
   useEffect(() => {
-    if (count === 0) return;
+    if (count === 0 || interval === undefined) return;
     const timer = setInterval(async () => {
       // Each tick works through its own snapshot of the sessions, one read after another.
       for (const session of [...sessions.current]) {

@@ -1,4 +1,4 @@
-import { isNativeHost } from "../native-host";
+import { isNativeHost } from "../../native/native-host";
 
 /**
  * One desktop notification if allowed; never fails towards its caller. Outside the native host the

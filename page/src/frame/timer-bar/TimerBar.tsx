@@ -1,5 +1,5 @@
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useTimerControls } from "../../engine/useTimerControls";
+import { useMemo, useRef, useState } from "react";
+import { useTimerControls } from "../../hooks/useTimerControls";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveOpenSessions, liveTasks } from "../../store/queries";
 import { useSetting, writeSetting } from "../../store/settings";
@@ -8,28 +8,7 @@ import { Icon } from "../kit/Icon";
 import { ActiveTimerCard } from "./ActiveTimerCard";
 import { entryKey, nextIndex, previousIndex, shownIndex, summaryText, timerEntries, type TimerEntry } from "./entries";
 import { PausedTimerCard } from "./PausedTimerCard";
-
-const heightProperty = "--timer-bar-height";
-
-/** Keeps `--timer-bar-height` on the root equal to the bar's rendered height (0px without a bar). */
-function useBarHeight(bar: React.RefObject<HTMLDivElement | null>, shown: boolean, mode: string, count: number) {
-  useLayoutEffect(() => {
-    const root = document.documentElement.style;
-    const element = bar.current;
-    if (!shown || !element) {
-      root.setProperty(heightProperty, "0px");
-      return;
-    }
-    const write = () => root.setProperty(heightProperty, `${element.getBoundingClientRect().height}px`);
-    write();
-    const observer = new ResizeObserver(write);
-    observer.observe(element);
-    return () => {
-      observer.disconnect();
-      root.setProperty(heightProperty, "0px");
-    };
-  }, [bar, shown, mode, count]);
-}
+import { useRootHeight } from "../useRootHeight";
 
 export function TimerBar() {
   const openSessions = valueOr(useSharedLive(liveOpenSessions), []);
@@ -39,8 +18,10 @@ export function TimerBar() {
   const entries = useMemo(() => timerEntries(openSessions, tasks), [openSessions, tasks]);
   const [position, setPosition] = useState(0);
   const bar = useRef<HTMLDivElement>(null);
-  useBarHeight(bar, entries.length > 0, mode, entries.length);
-  if (entries.length === 0) return null;
+  // Drawn once the stored mode is known, so a reload never flashes the other mode.
+  const shownBar = entries.length > 0 && mode !== undefined;
+  useRootHeight("--timer-bar-height", bar, shownBar, [mode, entries.length]);
+  if (!shownBar) return null;
 
   const card = (entry: TimerEntry) =>
     entry.kind === "active" ? (
@@ -93,7 +74,10 @@ export function TimerBar() {
               <Icon name="unfold_less" size={20} />
             </Button>
           </div>
-          {entries.map(card)}
+          {/* At most half the window: the list scrolls, the header and its mode button stay in view. */}
+          <div data-slot="timer-list" className="max-h-[50vh] overflow-y-auto">
+            {entries.map(card)}
+          </div>
         </div>
       )}
     </div>

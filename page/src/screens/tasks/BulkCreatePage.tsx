@@ -1,4 +1,5 @@
-import { useId, useMemo, useState } from "react";
+import { memo, useDeferredValue, useId, useMemo, useState } from "react";
+import { useGrowingCount } from "../../frame/useGrowingCount";
 import { useNavigate } from "react-router";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
@@ -6,6 +7,7 @@ import { defaultTaskPriority, taskPriorities, type TaskPriority, type TaskStatus
 import { createBulkTasks, detectedText, injectLabel, parseBulkLines, previewPosition } from "./bulk";
 import { chosenProject, ChoiceSelect, projectChoice, projectChoices, upperCaseChoices } from "./ChoiceSelect";
 import { initialStatuses } from "./create-task";
+import { useOneAtATime } from "./useOneAtATime";
 
 const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 const placeholder = ["Set up database schema", "Design landing page", "Write API endpoints", "Configure CI/CD pipeline"].join("\n");
@@ -17,12 +19,15 @@ export function BulkCreatePage() {
   const [projectId, setProjectId] = useState<number | undefined>();
   const [status, setStatus] = useState<TaskStatus>("not_started");
   const [priority, setPriority] = useState<TaskPriority>(defaultTaskPriority);
-  const titles = useMemo(() => parseBulkLines(text), [text]);
+  // The count and the preview follow a deferred copy of the text, so typing stays at one frame with
+  // thousands of lines; the submit always parses the text as it is.
+  const shownText = useDeferredValue(text);
+  const titles = useMemo(() => parseBulkLines(shownText), [shownText]);
   const ids = useId();
 
-  const submit = async () => {
-    if (await createBulkTasks(titles, { projectId, status, priority }).catch(() => false)) navigate("/dashboard");
-  };
+  const { run: submit, busy } = useOneAtATime(async () => {
+    if (await createBulkTasks(parseBulkLines(text), { projectId, status, priority }).catch(() => false)) navigate("/dashboard");
+  });
 
   return (
     <div className="mx-auto flex w-full max-w-4xl flex-col gap-8 p-8">
@@ -64,22 +69,12 @@ export function BulkCreatePage() {
           <ChoiceSelect name="Default_Priority" value={priority} choices={upperCaseChoices(taskPriorities)} onChange={(v) => setPriority(v as TaskPriority)} />
         </div>
       </div>
-      {titles.length > 0 && (
-        <section aria-label="Preview" className="flex flex-col gap-2 border bg-card p-4">
-          <h2 className={label}>Preview — {titles.length} tasks</h2>
-          <ol className="max-h-48 overflow-y-auto">
-            {titles.map((title, index) => (
-              <li key={index} className="flex gap-3 py-1 text-sm">
-                <span className="font-mono text-muted-foreground">{previewPosition(index)}</span>
-                {title}
-              </li>
-            ))}
-          </ol>
-        </section>
-      )}
+      {titles.length > 0 && <BulkPreview titles={titles} />}
       <button
         type="button"
-        disabled={titles.length === 0}
+        // No titles exactly when the text is blank (every other line gives a title).
+        disabled={text.trim() === ""}
+        aria-busy={busy}
         onClick={() => void submit()}
         className="bg-secondary px-6 py-4 text-xl font-black text-secondary-foreground disabled:cursor-not-allowed disabled:opacity-50"
       >
@@ -88,3 +83,21 @@ export function BulkCreatePage() {
     </div>
   );
 }
+
+/** The numbered titles, drawn a batch per frame when there are many. */
+const BulkPreview = memo(function BulkPreview({ titles }: { titles: string[] }) {
+  const drawn = useGrowingCount(titles.length);
+  return (
+    <section aria-label="Preview" className="flex flex-col gap-2 border bg-card p-4">
+      <h2 className={label}>Preview — {titles.length} tasks</h2>
+      <ol className="max-h-48 overflow-y-auto">
+        {titles.slice(0, drawn).map((title, index) => (
+          <li key={index} className="flex gap-3 py-1 text-sm">
+            <span className="font-mono text-muted-foreground">{previewPosition(index)}</span>
+            <span className="min-w-0">{title}</span>
+          </li>
+        ))}
+      </ol>
+    </section>
+  );
+});

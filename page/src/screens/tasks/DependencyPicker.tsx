@@ -1,10 +1,10 @@
-import { useState } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useState } from "react";
 import { Icon } from "../../frame/kit/Icon";
 import { cn } from "../../frame/kit/cn";
 import { useGrowingCount } from "../../frame/useGrowingCount";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveTasks } from "../../store/queries";
-import type { Id } from "../../store/types";
+import type { Id, Stored, Task } from "../../store/types";
 import { StatusBadge } from "./StatusBadge";
 
 interface Props {
@@ -13,15 +13,21 @@ interface Props {
   excludeId?: Id;
 }
 
-/** Chooses dependencies among all tasks; stores nothing itself, every toggle hands over the whole new list. */
-export function DependencyPicker({ selected, onChange, excludeId }: Props) {
+/**
+ * Chooses dependencies among all tasks; stores nothing itself, every toggle hands over the whole new
+ * list. Memoised, and its list filters a deferred copy of the filter text, so typing elsewhere on the
+ * screen (or in the filter) never waits for thousands of rows.
+ */
+export const DependencyPicker = memo(function DependencyPicker({ selected, onChange, excludeId }: Props) {
   const tasks = valueOr(useSharedLive(liveTasks), []);
   const [filter, setFilter] = useState("");
-  const byId = new Map(tasks.map((t) => [t.id, t]));
-  const needle = filter.toLowerCase();
-  const listed = tasks.filter((t) => t.id !== excludeId && t.title.toLowerCase().includes(needle));
-  const drawn = useGrowingCount(listed.length);
-  const toggle = (id: Id) => onChange(selected.includes(id) ? selected.filter((s) => s !== id) : [...selected, id]);
+  const deferredFilter = useDeferredValue(filter);
+  const byId = useMemo(() => new Map(tasks.map((t) => [t.id, t])), [tasks]);
+  const listed = useMemo(() => {
+    const needle = deferredFilter.toLowerCase();
+    return tasks.filter((t) => t.id !== excludeId && t.title.toLowerCase().includes(needle));
+  }, [tasks, excludeId, deferredFilter]);
+  const toggle = useCallback((id: Id) => onChange(selected.includes(id) ? selected.filter((s) => s !== id) : [...selected, id]), [onChange, selected]);
 
   return (
     <div data-slot="dependency-picker" className="flex flex-col gap-3">
@@ -39,7 +45,7 @@ export function DependencyPicker({ selected, onChange, excludeId }: Props) {
                 type="button"
                 aria-label={`Remove dependency ${task.title}`}
                 onClick={() => toggle(id)}
-                className="flex items-center gap-1 border border-primary/40 bg-primary/10 px-2 py-0.5 text-xs text-primary"
+                className="flex min-w-0 items-center gap-1 border border-primary/40 bg-primary/10 px-2 py-0.5 text-left text-xs text-primary"
               >
                 {task.title}
                 <Icon name="close" size={12} />
@@ -56,29 +62,36 @@ export function DependencyPicker({ selected, onChange, excludeId }: Props) {
         onChange={(e) => setFilter(e.target.value)}
         className="border-b bg-input px-2 py-1.5 text-xs uppercase placeholder:text-muted-foreground focus:border-secondary"
       />
-      <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on">
-        {listed.length === 0 ? (
-          <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
-        ) : (
-          listed.slice(0, drawn).map((task) => {
-            const isSelected = selected.includes(task.id);
-            return (
-              <li key={task.id}>
-                <button
-                  type="button"
-                  aria-pressed={isSelected}
-                  onClick={() => toggle(task.id)}
-                  className={cn("flex w-full items-center gap-2 px-3 py-2 text-left text-sm hover:bg-accent", isSelected && "bg-primary/10")}
-                >
-                  <StatusBadge status={task.status} />
-                  <span className="min-w-0 flex-1 truncate">{task.title}</span>
-                  <Icon name={isSelected ? "check" : "add"} size={16} className={isSelected ? "text-primary" : "text-muted-foreground"} />
-                </button>
-              </li>
-            );
-          })
-        )}
-      </ul>
+      <PickerList listed={listed} selected={selected} toggle={toggle} />
     </div>
   );
-}
+});
+
+const PickerList = memo(function PickerList({ listed, selected, toggle }: { listed: Stored<Task>[]; selected: readonly Id[]; toggle(id: Id): void }) {
+  const drawn = useGrowingCount(listed.length);
+  return (
+    <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on">
+      {listed.length === 0 ? (
+        <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
+      ) : (
+        listed.slice(0, drawn).map((task) => {
+          const isSelected = selected.includes(task.id);
+          return (
+            <li key={task.id}>
+              <button
+                type="button"
+                aria-pressed={isSelected}
+                onClick={() => toggle(task.id)}
+                className={cn("flex w-full items-center gap-2 px-3 py-2 text-left text-sm hover:bg-accent", isSelected && "bg-primary/10")}
+              >
+                <StatusBadge status={task.status} />
+                <span className="min-w-0 flex-1 truncate">{task.title}</span>
+                <Icon name={isSelected ? "check" : "add"} size={16} className={isSelected ? "text-primary" : "text-muted-foreground"} />
+              </button>
+            </li>
+          );
+        })
+      )}
+    </ul>
+  );
+});

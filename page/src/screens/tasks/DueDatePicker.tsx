@@ -19,7 +19,7 @@ export function DueDatePicker({ task }: { task: Stored<Task> }) {
         </button>
       </PopoverTrigger>
       <PopoverContent align="start" className="w-auto">
-        <Calendar mode="single" selected={due} onSelect={(day?: Date) => save(day ? dueDateOnDay(day, due) : null)} />
+        <Calendar mode="single" selected={due} defaultMonth={due} onSelect={(day?: Date) => save(day ? dueDateOnDay(day, due) : null)} />
         <div className="flex items-center gap-2 border-t px-2 pt-2">
           <Icon name="schedule" size={16} className="text-muted-foreground" />
           <input

@@ -1,5 +1,5 @@
 import { createContext, memo, useContext, useEffect, useRef, useState, type ReactNode } from "react";
-import { useTimerControls } from "../../engine/useTimerControls";
+import { useTimerControls } from "../../hooks/useTimerControls";
 import type { Stored, Task } from "../../store/types";
 import { TaskCard } from "./TaskCard";
 

@@ -28,7 +28,7 @@ export function MarkdownView({ text, compact = false, className }: { text: strin
         "prose prose-sm max-w-none dark:prose-invert prose-headings:font-bold prose-headings:tracking-tight prose-headings:uppercase",
         "prose-a:text-secondary prose-a:no-underline hover:prose-a:underline prose-strong:text-foreground",
         "prose-code:bg-accent prose-code:px-1 prose-code:text-secondary prose-code:before:content-none prose-code:after:content-none",
-        "prose-pre:border prose-pre:bg-accent prose-blockquote:border-primary prose-blockquote:text-muted-foreground",
+        "prose-pre:rounded-none prose-pre:border prose-pre:bg-accent prose-blockquote:border-primary prose-blockquote:text-muted-foreground",
         "prose-th:text-left prose-th:text-[10px] prose-th:text-muted-foreground prose-th:uppercase prose-img:rounded-none",
         compact && "prose-xs text-xs prose-p:my-1 prose-headings:my-1 prose-ul:my-1 prose-ol:my-1 prose-pre:my-1 prose-blockquote:my-1 prose-hr:my-2 prose-code:text-[11px]",
         className,

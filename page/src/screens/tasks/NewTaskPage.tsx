@@ -1,12 +1,13 @@
-import { useId, useState, type FormEvent, type ReactNode } from "react";
+import { useCallback, useId, useState, type FormEvent, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
-import { defaultTaskPriority, taskPriorities, type TaskStatus } from "../../store/types";
+import { defaultTaskPriority, taskPriorities, type Id, type TaskStatus } from "../../store/types";
 import { chosenProject, ChoiceSelect, projectChoice, projectChoices, upperCaseChoices } from "./ChoiceSelect";
 import { createTask, initialStatuses, type TaskDraft } from "./create-task";
 import { DependencyPicker } from "./DependencyPicker";
 import { MarkdownEditor } from "./MarkdownEditor";
+import { useOneAtATime } from "./useOneAtATime";
 
 const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 const field = "w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-primary";
@@ -36,13 +37,18 @@ export function NewTaskPage() {
   const [error, setError] = useState("");
   const ids = useId();
   const set = <K extends keyof TaskDraft>(key: K, value: TaskDraft[K]) => setDraft((d) => ({ ...d, [key]: value }));
+  // Stable, so the memoised picker is not drawn again for every keystroke in the other fields.
+  const setDependencies = useCallback((list: Id[]) => setDraft((d) => ({ ...d, dependencies: list })), []);
 
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  const { run: save, busy } = useOneAtATime(async () => {
     setError("");
     const problem = await createTask(draft).catch(() => "");
     if (problem === undefined) navigate("/dashboard");
     else if (problem) setError(problem);
+  });
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void save();
   };
 
   return (
@@ -87,7 +93,7 @@ export function NewTaskPage() {
           </div>
         </div>
         <div className="flex flex-col gap-6 lg:col-span-5">
-          <DependencyPicker selected={draft.dependencies} onChange={(list) => set("dependencies", list)} />
+          <DependencyPicker selected={draft.dependencies} onChange={setDependencies} />
           <div className="grid grid-cols-2 gap-4">
             <div className="bg-card p-4">
               <Field id={`${ids}-priority`} name="Priority">
@@ -122,7 +128,7 @@ export function NewTaskPage() {
               {error}
             </p>
           )}
-          <button type="submit" className="bg-primary px-6 py-4 text-xl font-black text-primary-foreground glow-primary">
+          <button type="submit" aria-busy={busy} className="bg-primary px-6 py-4 text-xl font-black text-primary-foreground glow-primary">
             INITIALIZE_TASK_SEQUENCE
           </button>
         </div>

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 import { formatDuration } from "../../engine/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
-import { useLiveTaskTotalTime } from "../../engine/useLiveTaskTotalTime";
+import { useLiveTaskTotalTime } from "../../hooks/useLiveTaskTotalTime";
 import {
   AlertDialog,
   AlertDialogAction,

@@ -1,6 +1,7 @@
-import { useState } from "react";
+import { useRef } from "react";
 import { formatClock } from "../../engine/format";
-import { cn } from "../../frame/kit/cn";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../frame/kit/dropdown-menu";
+import { useRootHeight } from "../../frame/useRootHeight";
 import type { Stored, Task } from "../../store/types";
 import { pauseFromDetail, playFromDetail, stopFromDetail } from "./task-edits";
 
@@ -14,15 +15,18 @@ const control = "flex flex-col items-center gap-0.5 px-4 py-1 text-xs disabled:c
 
 /** Floats 0.5rem above the timer bar: play, pause, stop (with its menu) and the elapsed total. */
 export function TaskControlBar({ task, total, blockers }: Props) {
-  const [stopMenu, setStopMenu] = useState(false);
   const blocked = blockers > 0;
   const run = (action: Promise<void>) => void action.catch(() => undefined);
-  const stop = (finalStatus: "done" | "partial_done") => {
-    setStopMenu(false);
-    run(stopFromDetail(task, finalStatus));
-  };
+  const stop = (finalStatus: "done" | "partial_done") => run(stopFromDetail(task, finalStatus));
+  const bar = useRef<HTMLDivElement>(null);
+  useRootHeight("--control-bar-height", bar, true, [blocked]);
   return (
-    <div className="fixed inset-x-0 bottom-[calc(var(--timer-bar-height,0px)+0.5rem)] z-30 flex flex-col items-center gap-1" data-slot="task-control-bar">
+    // Centred on the content area (right of the desktop sidebar), 0.5rem above the timer bar.
+    <div
+      ref={bar}
+      className="fixed right-0 bottom-[calc(var(--timer-bar-height,0px)+0.5rem)] left-(--content-left) z-30 flex pointer-events-none flex-col items-center gap-1 transition-[left] duration-200 ease-linear *:pointer-events-auto"
+      data-slot="task-control-bar"
+    >
       {blocked && (
         <p className="text-[10px] font-bold tracking-widest text-destructive uppercase">
           Blocked by {blockers} task{blockers > 1 ? "s" : ""}
@@ -30,32 +34,26 @@ export function TaskControlBar({ task, total, blockers }: Props) {
       )}
       <div className="flex w-[90%] max-w-2xl items-center justify-around divide-x divide-border border border-tertiary/30 bg-card/80 py-2 shadow-[0_0_20px_rgba(105,253,93,0.1)] backdrop-blur-md">
         <button type="button" className={control} disabled={blocked || task.status === "in_progress" || task.status === "done"} onClick={() => run(playFromDetail(task, blocked))}>
-          <span aria-hidden>▶</span>Play
+          <span aria-hidden>{"\u25B6\uFE0E"}</span>Play
         </button>
         <button type="button" className={control} disabled={task.status !== "in_progress"} onClick={() => run(pauseFromDetail(task))}>
-          <span aria-hidden>⏸</span>Pause
+          <span aria-hidden>{"\u23F8\uFE0E"}</span>Pause
         </button>
-        <div className="relative">
-          <button
-            type="button"
-            className={control}
-            aria-expanded={stopMenu}
-            disabled={task.status !== "in_progress" && task.status !== "paused"}
-            onClick={() => setStopMenu((open) => !open)}
-          >
-            <span aria-hidden>■</span>Stop
-          </button>
-          {stopMenu && (
-            <div role="menu" className="absolute bottom-full left-1/2 mb-2 flex -translate-x-1/2 flex-col border bg-popover p-1 shadow-md">
-              <button role="menuitem" type="button" className={cn("px-3 py-1.5 text-left text-xs whitespace-nowrap text-tertiary hover:bg-accent")} onClick={() => stop("done")}>
-                Mark Done
-              </button>
-              <button role="menuitem" type="button" className="px-3 py-1.5 text-left text-xs whitespace-nowrap text-primary hover:bg-accent" onClick={() => stop("partial_done")}>
-                Partial Done
-              </button>
-            </div>
-          )}
-        </div>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild disabled={task.status !== "in_progress" && task.status !== "paused"}>
+            <button type="button" className={control}>
+              <span aria-hidden>■</span>Stop
+            </button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent side="top" align="center">
+            <DropdownMenuItem className="text-tertiary-foreground dark:text-tertiary" onSelect={() => stop("done")}>
+              Mark Done
+            </DropdownMenuItem>
+            <DropdownMenuItem className="text-primary" onSelect={() => stop("partial_done")}>
+              Partial Done
+            </DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
         <div className="flex flex-col items-center px-4">
           <span className="font-mono text-lg text-tertiary-foreground tabular-nums dark:text-tertiary">{formatClock(total)}</span>
           <span className="text-[10px] tracking-widest text-muted-foreground uppercase">Elapsed</span>

@@ -1,10 +1,10 @@
 import { useRef, useState } from "react";
 import { Link, useParams } from "react-router";
 import { unfinishedDependencies } from "../../engine/dependencies";
-import { formatDuration, formatEstimate, msToMinutes } from "../../engine/format";
+import { formatDuration } from "../../engine/format";
 import { canTransition } from "../../engine/status";
-import { useLiveTaskTotalTime } from "../../engine/useLiveTaskTotalTime";
-import { useTimerControls } from "../../engine/useTimerControls";
+import { useLiveTaskTotalTime } from "../../hooks/useLiveTaskTotalTime";
+import { useTimerControls } from "../../hooks/useTimerControls";
 import { Tooltip } from "../../frame/kit/tooltip";
 import { useLive, useSharedLive, valueOr } from "../../store/live";
 import { liveProject, liveProjects, liveSessions, liveTask, liveTaskActivity, liveTaskRunning, liveTasks } from "../../store/queries";
@@ -12,6 +12,7 @@ import { taskPriorities, taskStatuses, type Stored, type Task, type TaskPriority
 import { chosenProject, ChoiceSelect, noProject, projectChoices, upperCaseChoices } from "./ChoiceSelect";
 import { DependencySection } from "./DependencySection";
 import { DueDatePicker } from "./DueDatePicker";
+import { EstimateField } from "./EstimateField";
 import { MarkdownEditor } from "./MarkdownEditor";
 import { MarkdownView } from "./MarkdownView";
 import { PriorityBadge } from "./PriorityBadge";
@@ -21,7 +22,7 @@ import { TagEditor } from "./TagEditor";
 import { TaskActivityList } from "./TaskActivityList";
 import { TaskControlBar } from "./TaskControlBar";
 import { TaskLinksPanel } from "./TaskLinksPanel";
-import { changeStatusFromDetail, saveDescription, saveEstimate, savePriority, saveProject, saveTitle } from "./task-edits";
+import { changeStatusFromDetail, saveDescription, savePriority, saveProject, saveTitle } from "./task-edits";
 
 const cardLabel = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 
@@ -65,7 +66,8 @@ export function TaskDetailPage() {
   const found = useLive(() => liveTask(id), [id]);
   if (found.status === "pending") return <Loading />;
   if (!found.value) return <NotFound />;
-  return <TaskView task={found.value} />;
+  // Keyed by the task: moving to another task starts every edit, pending text and menu afresh.
+  return <TaskView key={found.value.id} task={found.value} />;
 }
 
 function TaskView({ task }: { task: Stored<Task> }) {
@@ -171,20 +173,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
             <DueDatePicker task={task} />
           </FieldCard>
           <FieldCard label="Estimation">
-            <div className="flex items-center gap-2">
-              <input
-                aria-label="Estimation"
-                type="number"
-                min={0}
-                placeholder="0"
-                defaultValue={task.estimatedTime ? msToMinutes(task.estimatedTime) : ""}
-                key={task.estimatedTime ? "set" : "unset"}
-                onChange={(e) => run(saveEstimate(task, e.target.value))}
-                className="w-20 border-b bg-input px-2 py-1 text-sm"
-              />
-              <span className="text-xs text-muted-foreground">mins</span>
-              {(task.estimatedTime ?? 0) > 0 && <span className="ml-auto text-xs text-secondary">{formatEstimate(task.estimatedTime!)}</span>}
-            </div>
+            <EstimateField task={task} />
           </FieldCard>
         </div>
         <section aria-label="Technical Specifications" className="flex flex-col gap-4">

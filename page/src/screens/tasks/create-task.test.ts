@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../../store/db";
 import { resetDatabase } from "../../test/fixtures";
-import { createTask, taskRequiredError, type TaskDraft } from "./create-task";
+import { createTask, negativeEstimateError, taskRequiredError, type TaskDraft } from "./create-task";
 
 vi.mock("../../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() } }));
 vi.mock("../../frame/sound/cues", () => ({ playSuccessChime: vi.fn() }));
@@ -48,6 +48,11 @@ describe("createTask", () => {
     await createTask(draft({ estimate, description: "Some *notes*", projectId: 3 }));
     const [task] = await db.tasks.toArray();
     expect(task).toMatchObject({ estimatedTime: ms, description: "Some *notes*", projectId: 3 });
+  });
+
+  it.each(["-5", "-0.1"])("refuses an estimate of %s minutes and stores nothing", async (estimate) => {
+    expect(await createTask(draft({ estimate }))).toBe(negativeEstimateError);
+    expect(await db.tasks.count()).toBe(0);
   });
 
   it("opens no session for a task created in progress", async () => {

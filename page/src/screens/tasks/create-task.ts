@@ -21,6 +21,7 @@ export interface TaskDraft {
 export const initialStatuses: readonly TaskStatus[] = ["not_started", "in_progress", "paused", "blocked"];
 
 export const taskRequiredError = "Task identifier is required";
+export const negativeEstimateError = "Time weight must be zero or more minutes";
 
 /**
  * Stores the new task locally (the companion server is not told) and gives the feedback.
@@ -29,6 +30,8 @@ export const taskRequiredError = "Task identifier is required";
 export async function createTask(draft: TaskDraft): Promise<string | undefined> {
   const title = draft.title.trim();
   if (!title) return taskRequiredError;
+  const estimate = draft.estimate.trim() === "" ? undefined : Number(draft.estimate);
+  if (estimate !== undefined && !(estimate >= 0)) return negativeEstimateError;
   const now = new Date();
   const task: Task = {
     title,
@@ -37,7 +40,7 @@ export async function createTask(draft: TaskDraft): Promise<string | undefined> 
     priority: draft.priority,
     ...(draft.projectId !== undefined ? { projectId: draft.projectId } : {}),
     dependencies: [...draft.dependencies],
-    ...(draft.estimate.trim() !== "" ? { estimatedTime: minutesToMs(Number(draft.estimate)) } : {}),
+    ...(estimate !== undefined ? { estimatedTime: minutesToMs(estimate) } : {}),
     createdAt: now,
     updatedAt: now,
   };

@@ -57,6 +57,15 @@ describe("field edits", () => {
     await saveEstimate(task, "0");
     expect(await reload(task)).not.toHaveProperty("estimatedTime");
   });
+
+  it("refuses a negative or unreadable estimate without storing or sending anything", async () => {
+    const requests = recordRequests();
+    const task = await addTask({ estimatedTime: 60_000 });
+    for (const entry of ["-5", "-0.5", "abc"]) expect(await saveEstimate(task, entry)).toBe(false);
+    expect((await reload(task)).estimatedTime).toBe(60_000);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(requests.sent).toEqual([]);
+  });
 });
 
 describe("due dates", () => {

@@ -50,10 +50,21 @@ export async function savePriority(task: Stored<Task>, priority: TaskPriority): 
   quietly(logActivity("task_status_changed", `${task.title} priority → ${priority}`, about(task)));
 }
 
-/** An entry above 0 minutes is stored in ms; 0, empty or anything else removes the estimate. */
-export async function saveEstimate(task: Stored<Task>, entry: string): Promise<void> {
-  const minutes = Number(entry === "" ? 0 : entry);
+/** Minutes as typed, or undefined when the entry is no number of minutes (negative ones included). */
+export function estimateMinutes(entry: string): number | undefined {
+  const minutes = Number(entry.trim() === "" ? 0 : entry);
+  return Number.isFinite(minutes) && minutes >= 0 ? minutes : undefined;
+}
+
+/**
+ * An entry above 0 minutes is stored in ms; 0 or empty removes the estimate. A negative or
+ * unreadable entry is refused: nothing is stored and false is returned.
+ */
+export async function saveEstimate(task: Stored<Task>, entry: string): Promise<boolean> {
+  const minutes = estimateMinutes(entry);
+  if (minutes === undefined) return false;
   await storeField(task, { estimatedTime: minutes > 0 ? minutesToMs(minutes) : null });
+  return true;
 }
 
 export function saveDueDate(task: Stored<Task>, dueDate: Date | null): Promise<void> {

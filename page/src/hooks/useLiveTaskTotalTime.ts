@@ -2,7 +2,7 @@ import { useMemo } from "react";
 import { liveSessions } from "../store/queries";
 import { useLive } from "../store/live";
 import type { Id } from "../store/types";
-import { totalDuration } from "./format";
+import { totalDuration } from "../engine/format";
 
 /**
  * `liveTaskTotalTime`: the task's total time, an open session counted up to now. Recomputed when

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { pauseTask, startTask, stopTask } from "./time-tracking";
+import { pauseTask, startTask, stopTask } from "../engine/time-tracking";
 
 /**
  * `timerControls` of one screen: a `tick` that grows by one every second while `enabled`
