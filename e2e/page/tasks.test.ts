@@ -3,6 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
 import { browserPage } from "../support/browser-page";
 import { readStore, seed, task, type Seed } from "../support/seed";
+import { typeInto } from "../support/typing";
 
 const browser = browserPage({ width: 1280, height: 900 });
 const server = browser;
@@ -61,7 +62,7 @@ describe("dashboard", () => {
     await expect.poll(groups).toEqual(["Paused", "Done"]);
     await page.getByRole("button", { name: "By Project" }).click();
     await expect.poll(groups).toEqual(["Atlas", "Unassigned"]);
-    expect(await page.locator('section[data-group="Unassigned"] [data-slot=task-card]').count()).toBe(2);
+    await expect.poll(() => page.locator('section[data-group="Unassigned"] [data-slot=task-card]').count()).toBe(2);
   });
 
   it("a card shows its total from one second on, and opens the task when clicked", async () => {
@@ -87,15 +88,18 @@ describe("task card menu", () => {
       tasks: [task(1, { status: "not_started" }), task(2, { status: "in_progress" }), task(3, { status: "done" })],
       sessions: [{ id: 1, taskId: 2, start: Date.now() }],
     });
-    const enabled = async (id: number) => {
+    // The rows follow the card's live queries, which may still be answering when the menu opens.
+    const expectEnabled = async (id: number, rows: string[]) => {
       const menu = await openMenu(id);
-      const rows = await menu.locator("button").evaluateAll((els) => els.map((b) => [b.textContent?.trim(), !(b as HTMLButtonElement).disabled]));
+      const enabled = () =>
+        menu.locator("button").evaluateAll((els) => els.filter((b) => !(b as HTMLButtonElement).disabled).map((b) => b.textContent?.trim()));
+      await expect.poll(enabled).toEqual(rows);
       await page.keyboard.press("Escape");
-      return rows.filter(([, on]) => on).map(([text]) => text);
+      await expect.poll(() => menu.count()).toBe(0);
     };
-    expect(await enabled(1)).toEqual(["In Progress", "Blocked", "play_arrowStart Timer", "deleteDelete Task"]);
-    expect(await enabled(2)).toEqual(["Paused", "Blocked", "Partial Done", "Done", "pausePause Timer", "deleteDelete Task"]);
-    expect(await enabled(3)).toEqual(["In Progress", "deleteDelete Task"]);
+    await expectEnabled(1, ["In Progress", "Blocked", "play_arrowStart Timer", "deleteDelete Task"]);
+    await expectEnabled(2, ["Paused", "Blocked", "Partial Done", "Done", "pausePause Timer", "deleteDelete Task"]);
+    await expectEnabled(3, ["In Progress", "deleteDelete Task"]);
   });
 
   it("marking done closes the session, sends the status and gives every feedback", async () => {
@@ -153,8 +157,8 @@ describe("task card menu", () => {
     expect(await dialog.innerText()).toContain('This will permanently delete "Doomed" and all its sessions. This action cannot be undone.');
     await dialog.getByRole("button", { name: "Delete" }).click();
     await page.getByText("Task deleted").waitFor();
-    expect((await readStore(page, "tasks")).map((t) => t.title)).toEqual(["Kept"]);
-    expect((await readStore(page, "sessions")).map((s) => s.taskId)).toEqual([2]);
+    await expect.poll(async () => (await readStore(page, "tasks")).map((t) => t.title)).toEqual(["Kept"]);
+    await expect.poll(async () => (await readStore(page, "sessions")).map((s) => s.taskId)).toEqual([2]);
     await expect.poll(tiles).toContainEqual("Uptime 0.0h");
     await expect.poll(() => readStore(page, "notifications")).toEqual([expect.objectContaining({ title: "Task Deleted", message: "Doomed", type: "warning" })]);
     await expect.poll(writes).toEqual([{ method: "DELETE", path: "/api/tasks/1", body: undefined }]);
@@ -167,9 +171,9 @@ describe("task form", () => {
 
   it("refuses a blank title", async () => {
     await open("/tasks/new");
-    await title().fill("   ");
+    await typeInto(title(), "   ");
     await submit();
-    expect(await page.getByRole("alert").textContent()).toBe("Task identifier is required");
+    await expect.poll(() => page.getByRole("alert").textContent()).toBe("Task identifier is required");
     expect(await readStore(page, "tasks")).toEqual([]);
   });
 
@@ -178,22 +182,22 @@ describe("task form", () => {
       projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: Date.now() }],
       tasks: [task(1, { title: "Design API" }), task(2, { title: "Write docs" }), task(3, { title: "deploy" })],
     });
-    await title().fill("  Launch  ");
-    await page.getByPlaceholder("DEFINE_OBJECTIVES...").fill("Ship **it**");
+    await typeInto(title(), "  Launch  ");
+    await typeInto(page.getByPlaceholder("DEFINE_OBJECTIVES..."), "Ship **it**");
     await page.getByRole("button", { name: "Preview" }).click();
     expect(await page.locator("[data-slot=markdown-editor] strong").innerText()).toBe("it");
     await page.getByRole("combobox", { name: "Current_State" }).click();
-    expect((await page.getByRole("option").allInnerTexts()).map((t) => t.replace(/^check\s*/, ""))).toEqual(["NOT_STARTED", "IN_PROGRESS", "PAUSED", "BLOCKED"]);
+    await expect.poll(async () => (await page.getByRole("option").allInnerTexts()).map((t) => t.replace(/^check\s*/, ""))).toEqual(["NOT_STARTED", "IN_PROGRESS", "PAUSED", "BLOCKED"]);
     await page.getByRole("option", { name: "PAUSED" }).click();
     await page.getByRole("combobox", { name: "Assigned_Project" }).click();
     await page.getByRole("option", { name: "Atlas" }).click();
-    await page.getByLabel("Filter tasks").fill("D");
+    await typeInto(page.getByLabel("Filter tasks"), "D");
     const picker = page.getByRole("list", { name: "Tasks to depend on" });
-    expect(await picker.getByRole("button").allInnerTexts()).toEqual([expect.stringContaining("Design API"), expect.stringContaining("Write docs"), expect.stringContaining("deploy")]);
+    await expect.poll(() => picker.getByRole("button").allInnerTexts()).toEqual([expect.stringContaining("Design API"), expect.stringContaining("Write docs"), expect.stringContaining("deploy")]);
     await picker.getByRole("button", { name: /Design API/ }).click();
     await picker.getByRole("button", { name: /Write docs/ }).click();
     await page.getByRole("button", { name: "Remove dependency Design API" }).click();
-    await page.getByLabel("Time_Weight").fill("45");
+    await typeInto(page.getByLabel("Time_Weight"), "45");
     await submit();
     await page.waitForURL(`${server.origin}/dashboard`);
     await page.getByText('Task "Launch" initialized').waitFor();
@@ -232,11 +236,11 @@ describe("task detail", () => {
     await open("/tasks/1", detailRecords);
     await page.getByRole("heading", { name: "Main" }).click();
     const input = page.getByRole("textbox", { name: "Title" });
-    await input.fill("  Renamed  ");
+    await typeInto(input, "  Renamed  ");
     await input.press("Enter");
     await page.getByText("Title updated").waitFor();
     await page.getByRole("heading", { name: "Renamed" }).click();
-    await page.getByRole("textbox", { name: "Title" }).fill("Not saved");
+    await typeInto(page.getByRole("textbox", { name: "Title" }), "Not saved");
     await page.keyboard.press("Escape");
     await page.getByRole("heading", { name: "Renamed" }).waitFor();
 
@@ -247,9 +251,11 @@ describe("task detail", () => {
     await page.getByRole("option", { name: "Unassigned" }).click();
     await page.getByText("Project updated").waitFor();
     const estimate = page.getByRole("spinbutton", { name: "Estimation" });
-    await estimate.fill("90");
+    await typeInto(estimate, "90");
+    await estimate.press("Enter");
     await page.getByText("1Hrs 30Mins").waitFor();
-    await estimate.fill("");
+    await typeInto(estimate, "");
+    await estimate.blur();
     await expect.poll(() => page.getByText("1Hrs 30Mins").count()).toBe(0);
 
     await expect.poll(bodies).toEqual([
@@ -259,15 +265,16 @@ describe("task detail", () => {
       { estimatedTime: 5_400_000 },
       { estimatedTime: null },
     ]);
-    const activity = await readStore<{ title: string }>(page, "activityLogs");
-    expect(activity.map((e) => e.title)).toEqual(["Renamed priority → critical", "Renamed → Unassigned"]);
+    await expect
+      .poll(async () => (await readStore<{ title: string }>(page, "activityLogs")).map((e) => e.title))
+      .toEqual(["Renamed priority → critical", "Renamed → Unassigned"]);
   });
 
   it("shows Unblocked only when every dependency is done, and counts the blockers", async () => {
     await open("/tasks/1", { ...detailRecords, tasks: [task(1, { title: "Main", status: "blocked", dependencies: [2, 3] }), task(2, { status: "done" }), task(3, { status: "in_progress" })] });
     await page.getByText("Blocked by 1 task", { exact: true }).waitFor();
-    expect(await page.locator("[data-slot=status-badge]").first().innerText()).toBe("BLOCKED");
-    expect(await page.locator("[data-slot=task-control-bar]").getByRole("button", { name: "Play", exact: true }).isDisabled()).toBe(true);
+    await expect.poll(() => page.locator("[data-slot=status-badge]").first().innerText()).toBe("BLOCKED");
+    await expect.poll(() => page.locator("[data-slot=task-control-bar]").getByRole("button", { name: "Play", exact: true }).isDisabled()).toBe(true);
     await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "blocked", dependencies: [2, 9] }), task(2, { status: "done" })] });
     await expect.poll(() => page.locator("[data-slot=status-badge]").first().innerText()).toBe("UNBLOCKED");
     await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "blocked", dependencies: [2, 3] }), task(2, { status: "paused" }), task(3, { status: "paused" })] });
@@ -278,8 +285,9 @@ describe("task detail", () => {
     await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "not_started" })] });
     await page.getByRole("combobox", { name: "Update_Status" }).click();
     const options = page.getByRole("option");
-    const enabled = await options.evaluateAll((els) => els.filter((e) => !e.hasAttribute("data-disabled")).map((e) => e.textContent?.trim()));
-    expect(enabled).toEqual(["checknot started", "in progress", "blocked"]);
+    await expect
+      .poll(() => options.evaluateAll((els) => els.filter((e) => !e.hasAttribute("data-disabled")).map((e) => e.textContent?.trim())))
+      .toEqual(["checknot started", "in progress", "blocked"]);
     await page.getByRole("option", { name: "blocked" }).click();
     await page.getByText("Status updated to blocked").waitFor();
     await expect.poll(() => readStore(page, "activityLogs")).toEqual([expect.objectContaining({ title: "Main → blocked", detail: "not_started → blocked" })]);
@@ -289,8 +297,8 @@ describe("task detail", () => {
   it("runs the timer from the control bar: play, pause, then stop as partial done", async () => {
     await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "paused" })] });
     const control = (name: string) => page.locator("[data-slot=task-control-bar]").getByRole("button", { name, exact: true });
-    expect(await control("Play").isEnabled()).toBe(true);
-    expect(await control("Pause").isDisabled()).toBe(true);
+    await expect.poll(() => control("Play").isEnabled()).toBe(true);
+    await expect.poll(() => control("Pause").isDisabled()).toBe(true);
     await control("Play").click();
     await page.getByText("Timer started").waitFor();
     const elapsed = () => page.locator("[data-slot=task-control-bar] .font-mono").innerText();
@@ -301,11 +309,9 @@ describe("task detail", () => {
     await control("Stop").click();
     await page.getByRole("menuitem", { name: "Partial Done" }).click();
     await page.getByText("Task marked as partial done").waitFor();
-    const notifications = await readStore<{ title: string }>(page, "notifications");
     await expect.poll(async () => (await readStore<{ title: string }>(page, "notifications")).map((n) => n.title).sort()).toEqual(
       ["Partial Completion", "Timer Paused", "Timer Started"],
     );
-    expect(notifications.length).toBeGreaterThan(0);
     expect((await readStore<{ status: string }>(page, "tasks"))[0]!.status).toBe("partial_done");
   });
 
@@ -324,10 +330,12 @@ describe("task detail", () => {
 
   it("adds and removes links and tags; unsafe addresses are never followable", async () => {
     await open("/tasks/1", detailRecords);
-    await page.getByRole("textbox", { name: "Link address" }).fill("https://docs.example.com");
-    await page.getByRole("textbox", { name: "Link address" }).press("Enter");
-    await page.getByRole("textbox", { name: "Link label" }).fill("Evil");
-    await page.getByRole("textbox", { name: "Link address" }).fill("javascript:alert(1)");
+    const address = page.getByRole("textbox", { name: "Link address" });
+    await typeInto(address, "https://docs.example.com");
+    await address.press("Enter");
+    await expect.poll(() => address.inputValue()).toBe("");
+    await typeInto(page.getByRole("textbox", { name: "Link label" }), "Evil");
+    await typeInto(address, "javascript:alert(1)");
     await page.getByRole("button", { name: "Add", exact: true }).click();
     const links = page.locator("section[aria-label='External Links'] li");
     await expect.poll(() => links.count()).toBe(2);
@@ -339,14 +347,13 @@ describe("task detail", () => {
     await expect.poll(() => links.count()).toBe(1);
 
     const tag = page.getByRole("textbox", { name: "Add tag" });
-    await tag.fill("backend");
+    await typeInto(tag, "backend");
     await tag.press("Enter");
     await expect.poll(() => tag.inputValue()).toBe("");
-    await tag.fill("backend");
+    await typeInto(tag, "backend");
     await tag.press("Enter");
-    await page.waitForTimeout(300);
-    // A tag already there is refused and the text stays.
-    expect(await tag.inputValue()).toBe("backend");
+    // List edits run one after another, so once the removal below is stored the refused add has
+    // been answered: a tag already there is refused and its text stays.
     await page.getByRole("button", { name: "Remove tag backend" }).click();
     await expect.poll(bodies).toEqual([
       { links: [{ label: "https://docs.example.com", url: "https://docs.example.com" }] },
@@ -355,6 +362,7 @@ describe("task detail", () => {
       { tags: ["backend"] },
       { tags: [] },
     ]);
+    expect(await tag.inputValue()).toBe("backend");
   });
 
   it("lists sessions newest first with the total, and the task's activity with its styles", async () => {
@@ -395,7 +403,7 @@ describe("task detail", () => {
   it("sets and clears the due date from the calendar", async () => {
     await open("/tasks/1", detailRecords);
     await page.getByRole("button", { name: "Set due date" }).click();
-    await page.getByRole("spinbutton", { name: "Hour" }).fill("14");
+    await typeInto(page.getByRole("spinbutton", { name: "Hour" }), "14");
     await expect.poll(() => page.getByRole("button", { name: /:00|:\d\d/ }).first().innerText()).toMatch(/14:\d\d$/);
     const selected = page.locator("[data-slot=calendar] [aria-selected=true] button, [data-slot=calendar] button[aria-selected=true], [data-slot=calendar] td[aria-selected=true] button");
     await selected.first().click();
@@ -409,9 +417,9 @@ describe("bulk creation", () => {
     await open("/tasks/bulk", { projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: Date.now() }] });
     const button = page.getByRole("button", { name: /^INJECT_/ });
     expect([await button.innerText(), await button.isDisabled()]).toEqual(["INJECT_0_TASKS", true]);
-    await page.getByLabel("Task_Identifiers").fill("  Alpha  \r\n\r\nBeta\r\n   ");
-    expect(await page.locator("[data-slot=bulk-count]").innerText()).toBe("2 tasks detected");
-    expect(await page.getByRole("region", { name: "Preview" }).innerText()).toMatch(/PREVIEW — 2 TASKS\s+01\s*Alpha\s+02\s*Beta/);
+    await typeInto(page.getByLabel("Task_Identifiers"), "  Alpha  \n\nBeta\n   ");
+    await expect.poll(() => page.locator("[data-slot=bulk-count]").innerText()).toBe("2 tasks detected");
+    await expect.poll(() => page.getByRole("region", { name: "Preview" }).innerText()).toMatch(/PREVIEW — 2 TASKS\s+01\s*Alpha\s+02\s*Beta/);
     await page.getByRole("combobox", { name: "Default_Status" }).click();
     await page.getByRole("option", { name: "IN_PROGRESS" }).click();
     await page.getByRole("combobox", { name: "Assigned_Project" }).click();
@@ -426,5 +434,165 @@ describe("bulk creation", () => {
     ]);
     expect(await readStore(page, "sessions")).toEqual([]);
     expect(writes()).toEqual([]);
+  });
+});
+
+describe("moving between tasks", () => {
+  const records: Seed = {
+    tasks: [
+      task(1, { title: "First", description: "first text", dependencies: [2], estimatedTime: 2_700_000 }),
+      task(2, { title: "Second", description: "second text", estimatedTime: 1_800_000 }),
+    ],
+  };
+
+  it("drops the open editor and pending text of one task when another is opened", async () => {
+    await open("/tasks/1", records);
+    await page.getByRole("button", { name: "Edit", exact: true }).click();
+    await typeInto(page.getByPlaceholder("Describe the task requirements..."), "meant for the first");
+    await page.getByRole("textbox", { name: "Add tag" }).pressSequentially("pending-tag");
+    await page.getByRole("textbox", { name: "Link address" }).pressSequentially("https://pending.example");
+    await page.locator("[data-relation=blocked-by]").click();
+    await page.waitForURL(`${server.origin}/tasks/2`);
+    await page.getByRole("heading", { name: "Second" }).waitFor();
+    expect(await page.getByPlaceholder("Describe the task requirements...").count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Save", exact: true }).count()).toBe(0);
+    expect(await page.getByRole("textbox", { name: "Add tag" }).inputValue()).toBe("");
+    expect(await page.getByRole("textbox", { name: "Link address" }).inputValue()).toBe("");
+    expect(await page.locator("section[aria-label='Technical Specifications']").innerText()).toContain("second text");
+    expect((await readStore<{ id: number; description: string }>(page, "tasks")).map((t) => t.description)).toEqual(["first text", "second text"]);
+    expect(writes()).toEqual([]);
+  });
+
+  it("keeps typed digits, commits the estimate on Enter, follows other tasks and outside changes, and refuses negatives", async () => {
+    await open("/tasks/1", { tasks: [task(1, { title: "First", dependencies: [2] }), task(2, { title: "Second", estimatedTime: 1_800_000 })] });
+    const estimate = page.getByRole("spinbutton", { name: "Estimation" });
+    await estimate.click();
+    await estimate.pressSequentially("45");
+    expect(await estimate.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await estimate.inputValue()).toBe("45");
+    await estimate.press("Enter");
+    await page.getByText("45Mins").waitFor();
+    await expect.poll(async () => (await readStore<{ id: number; estimatedTime?: number }>(page, "tasks"))[0]!.estimatedTime).toBe(2_700_000);
+    expect(writes().map((w) => w.body)).toEqual([{ estimatedTime: 2_700_000 }]);
+
+    // Backspacing to empty keeps the focus; leaving the field removes the estimate.
+    await estimate.press("Backspace");
+    await estimate.press("Backspace");
+    expect(await estimate.evaluate((el) => el === document.activeElement)).toBe(true);
+    await estimate.blur();
+    await expect.poll(() => page.getByText("45Mins").count()).toBe(0);
+
+    await page.locator("[data-relation=blocked-by]").click();
+    await page.getByRole("heading", { name: "Second" }).waitFor();
+    await expect.poll(() => estimate.inputValue()).toBe("30");
+    // Another tool changes the estimate through the companion server.
+    await companion.streamOpened();
+    const now = new Date().toISOString();
+    companion.send("task_updated", {
+      payload: { id: 2, title: "Second", status: "not_started", priority: "medium", dependencies: [], estimated_time: 5_400_000, created_at: now, updated_at: now },
+    });
+    await expect.poll(() => estimate.inputValue()).toBe("90");
+    await page.getByText("1Hrs 30Mins").waitFor();
+
+    await typeInto(estimate, "-5");
+    await estimate.press("Enter");
+    await expect.poll(() => estimate.inputValue()).toBe("90");
+    expect((await readStore<{ id: number; estimatedTime?: number }>(page, "tasks"))[1]!.estimatedTime).toBe(5_400_000);
+  });
+
+  it("an address that is no number shows the not-found view inside a working frame", async () => {
+    await open("/tasks/abc");
+    await page.getByText("Task Not Found").waitFor();
+    expect(await page.getByRole("navigation", { name: "Main" }).isVisible()).toBe(true);
+  });
+
+  it("a screen that fails shows its own error, and the frame still works", async () => {
+    // A record that breaks the screen: a title that is no text.
+    await open("/tasks/new", { tasks: [task(1, { title: null })] });
+    await page.getByText("Something went wrong on this screen").waitFor();
+    await page.getByRole("navigation", { name: "Main" }).getByRole("link", { name: /Dashboard/ }).click();
+    await page.waitForURL(`${server.origin}/dashboard`);
+    await expect.poll(() => page.getByText("Something went wrong on this screen").count()).toBe(0);
+  });
+});
+
+describe("double submits", () => {
+  it("a double click on the form's submit creates one task", async () => {
+    await open("/tasks/new");
+    await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Once");
+    await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).dblclick();
+    await page.waitForURL(`${server.origin}/dashboard`);
+    await page.getByText('Task "Once" initialized').waitFor();
+    expect((await readStore<{ title: string }>(page, "tasks")).map((t) => t.title)).toEqual(["Once"]);
+  });
+
+  it("a double click on the bulk submit creates each line once", async () => {
+    await open("/tasks/bulk");
+    await typeInto(page.getByLabel("Task_Identifiers"), "One\nTwo\nThree");
+    const button = page.getByRole("button", { name: "INJECT_3_TASKS" });
+    await button.dblclick();
+    await page.waitForURL(`${server.origin}/dashboard`);
+    expect((await readStore<{ title: string }>(page, "tasks")).map((t) => t.title)).toEqual(["One", "Two", "Three"]);
+  });
+});
+
+describe("layout of the task screens", () => {
+  const longTitle = "A".repeat(400);
+  const scrollsSideways = () => page.evaluate(() => document.documentElement.scrollWidth > document.documentElement.clientWidth);
+
+  it("breaks a long title without spaces on the dashboard, the detail screen and in the delete dialog", async () => {
+    await open("/dashboard", { tasks: [task(1, { title: longTitle, dependencies: [2] }), task(2, { title: `B${longTitle}` })] });
+    await card(1).waitFor();
+    expect(await scrollsSideways()).toBe(false);
+    await (await openMenu(1)).getByRole("button", { name: "Delete Task" }).click();
+    const dialog = await page.getByRole("alertdialog").boundingBox();
+    expect(dialog!.x + dialog!.width).toBeLessThanOrEqual(1280);
+    await page.keyboard.press("Escape");
+    await page.goto(`${server.origin}/tasks/1`);
+    await page.locator("[data-relation=blocked-by]").waitFor();
+    expect(await scrollsSideways()).toBe(false);
+  });
+
+  it("centres the control bar on the content, clear of the sidebar, with toasts above it", async () => {
+    await page.setViewportSize({ width: 1100, height: 800 });
+    await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "paused" })] });
+    const bar = page.locator("[data-slot=task-control-bar] > div").last();
+    await bar.waitFor();
+    const content = (await page.locator("[data-slot=sidebar-inset]").boundingBox())!;
+    const box = (await bar.boundingBox())!;
+    expect(box.x).toBeGreaterThanOrEqual(content.x);
+    expect(Math.abs(box.x + box.width / 2 - (content.x + content.width / 2))).toBeLessThanOrEqual(2);
+    await page.locator("[data-slot=task-control-bar]").getByRole("button", { name: "Play", exact: true }).click();
+    const toast = page.locator("[data-sonner-toast]").first();
+    await toast.waitFor();
+    await expect.poll(async () => (await toast.boundingBox())!.y + (await toast.boundingBox())!.height).toBeLessThanOrEqual((await bar.boundingBox())!.y);
+  });
+
+  it("closes the Stop menu with Escape, and the calendar opens on the due date's month", async () => {
+    const due = new Date();
+    due.setMonth(due.getMonth() + 3, 15);
+    await open("/tasks/1", { tasks: [task(1, { title: "Main", status: "paused", dueDate: due.getTime() })] });
+    await page.locator("[data-slot=task-control-bar]").getByRole("button", { name: "Stop", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Mark Done" }).waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.getByRole("menu").count()).toBe(0);
+    await page.locator("button", { has: page.locator("[data-slot=icon]", { hasText: "calendar_today" }) }).click();
+    const month = due.toLocaleString("en-US", { month: "long" });
+    await expect.poll(() => page.locator("[data-slot=calendar]").innerText()).toContain(month);
+  });
+
+  it("starts a new screen at the top and restores the position on the way back", async () => {
+    await open("/dashboard", { tasks: Array.from({ length: 60 }, (_, i) => task(i + 1)) });
+    await card(1).waitFor();
+    await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+    await card(60).waitFor();
+    await expect.poll(() => page.evaluate(() => document.documentElement.scrollHeight - innerHeight - scrollY)).toBeLessThan(2);
+    const y = await page.evaluate(() => scrollY);
+    expect(y).toBeGreaterThan(200);
+    await card(60).click();
+    await page.waitForURL(`${server.origin}/tasks/60`);
+    await expect.poll(() => page.evaluate(() => scrollY)).toBe(0);
+    await page.goBack();
+    await expect.poll(() => page.evaluate(() => scrollY)).toBeGreaterThan(y - 5);
   });
 });
