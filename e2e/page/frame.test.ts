@@ -3,6 +3,7 @@ import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import { browserPage } from "../support/browser-page";
 import { seed, task, type Seed } from "../support/seed";
+import { typeInto } from "../support/typing";
 
 const browser = browserPage();
 let page: Page;
@@ -52,8 +53,8 @@ describe("routes and navigation", () => {
     ["/settings", ["Settings"]],
   ])("on %s highlights exactly %j", async (path, active) => {
     await open(path);
-    const current = await page.locator("a[aria-current=page]").allInnerTexts();
-    expect(current.map((t) => t.replace(/^\S+\s*/, "").trim().toLowerCase())).toEqual(active.map((a) => a.toLowerCase()));
+    const current = async () => (await page.locator("a[aria-current=page]").allInnerTexts()).map((t) => t.replace(/^\S+\s*/, "").trim().toLowerCase());
+    await expect.poll(current).toEqual(active.map((a) => a.toLowerCase()));
   });
 });
 
@@ -78,12 +79,12 @@ describe("keyboard shortcuts", () => {
   it("Ctrl+B toggles the sidebar; Ctrl+Shift+B does not", async () => {
     await open("/dashboard");
     await page.keyboard.press("Control+b");
-    expect(await sidebarState()).toBe("collapsed");
+    await expect.poll(sidebarState).toBe("collapsed");
     expect(await page.evaluate(() => document.cookie)).toContain("sidebar_state=false");
     await page.keyboard.press("Control+Shift+B");
-    expect(await sidebarState()).toBe("collapsed");
     await page.keyboard.press("Control+b");
-    expect(await sidebarState()).toBe("expanded");
+    // Had Ctrl+Shift+B toggled, this second toggle would collapse the sidebar again.
+    await expect.poll(sidebarState).toBe("expanded");
   });
 
   it("Ctrl+K opens and closes the terminal, also from inside the console; Ctrl+Shift+K does nothing", async () => {
@@ -98,9 +99,9 @@ describe("keyboard shortcuts", () => {
       (el as HTMLElement).focus();
     });
     await page.keyboard.press("Control+b");
-    expect(await sidebarState()).toBe("expanded");
     await page.keyboard.press("Control+k");
     await expect.poll(terminalOpen).toBe(false);
+    expect(await sidebarState()).toBe("expanded");
   });
 
   it("the backtick opens and closes the terminal, but is typed into text boxes", async () => {
@@ -109,7 +110,7 @@ describe("keyboard shortcuts", () => {
     await expect.poll(terminalOpen).toBe(true);
     await page.keyboard.press("Escape");
     await expect.poll(terminalOpen).toBe(false);
-    const search = page.getByRole("searchbox", { name: "Quick search" });
+    const search = page.getByRole("combobox", { name: "Quick search" });
     await search.click();
     await page.keyboard.type("a`b");
     expect(await search.inputValue()).toBe("a`b");
@@ -139,14 +140,14 @@ describe("quick search", () => {
     tasks: titles.map((title, i) => task(i + 1, { title })),
     projects: ["Deployment", "Docs", "Re-deploy", "Deploy 4"].map((name, i) => ({ id: i + 1, name, color: "#00fbfb", type: "active_project", createdAt: Date.now() })),
   };
-  const box = () => page.getByRole("searchbox", { name: "Quick search" });
+  const box = () => page.getByRole("combobox", { name: "Quick search" });
   const results = () => page.getByRole("listbox", { name: "Search results" });
 
   it("lists 5 tasks and 3 projects in id order, and a press on a row navigates", async () => {
     await open("/dashboard", records);
-    await box().fill("deploy");
-    const rows = await results().getByRole("option").allInnerTexts();
-    expect(rows.map((r) => r.split("\n")[0])).toEqual(["Deploy server", "deploy client", "Fix DEPLOY script", "Deploy again", "Deploy more", "Deployment", "Re-deploy", "Deploy 4"]);
+    await typeInto(box(), "deploy");
+    const rows = async () => (await results().getByRole("option").allInnerTexts()).map((r) => r.split("\n")[0]);
+    await expect.poll(rows).toEqual(["Deploy server", "deploy client", "Fix DEPLOY script", "Deploy again", "Deploy more", "Deployment", "Re-deploy", "Deploy 4"]);
     await results().getByRole("option", { name: /Fix DEPLOY script/ }).click();
     await page.waitForURL(`${browser.origin}/tasks/4`);
     expect(await box().inputValue()).toBe("");
@@ -155,17 +156,56 @@ describe("quick search", () => {
 
   it("closes on Escape (taking the focus out) and on blur, and stays closed without matches", async () => {
     await open("/dashboard", records);
-    await box().fill("docs");
-    expect(await results().isVisible()).toBe(true);
+    await typeInto(box(), "docs");
+    await results().waitFor();
     await page.keyboard.press("Escape");
-    expect(await results().count()).toBe(0);
+    await expect.poll(() => results().count()).toBe(0);
     expect(await box().evaluate((el) => el === document.activeElement)).toBe(false);
-    await box().fill("write");
-    expect(await results().isVisible()).toBe(true);
+    // Escape keeps the text.
+    expect(await box().inputValue()).toBe("docs");
+    await typeInto(box(), "write");
+    await results().waitFor();
     await page.locator("[data-slot=content]").click();
     await expect.poll(() => results().count()).toBe(0);
-    await box().fill("zzz");
+    await typeInto(box(), "zzz");
+    expect(await box().inputValue()).toBe("zzz");
     expect(await results().count()).toBe(0);
+  });
+});
+
+describe("quick search by keyboard", () => {
+  it("moves a visible highlight with the arrows and Tab, and Enter opens the highlighted result", async () => {
+    await open("/dashboard", { tasks: ["Deploy server", "deploy client", "Fix DEPLOY script"].map((title, i) => task(i + 1, { title })) });
+    const box = page.getByRole("combobox", { name: "Quick search" });
+    await typeInto(box, "deploy");
+    const highlighted = () => page.locator("[role=option][aria-selected=true]").allInnerTexts();
+    await page.getByRole("listbox", { name: "Search results" }).waitFor();
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(highlighted).toEqual([expect.stringContaining("Deploy server")]);
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(highlighted).toEqual([expect.stringContaining("Fix DEPLOY script")]);
+    expect(await box.evaluate((el) => el === document.activeElement)).toBe(true);
+    const option = page.locator("[role=option][aria-selected=true]");
+    expect(await box.getAttribute("aria-activedescendant")).toBe(await option.getAttribute("id"));
+    expect(await option.evaluate((el) => getComputedStyle(el).outlineStyle)).not.toBe("none");
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(highlighted).toEqual([expect.stringContaining("deploy client")]);
+    await page.keyboard.press("Enter");
+    await page.waitForURL(`${browser.origin}/tasks/2`);
+  });
+});
+
+describe("keyboard focus", () => {
+  it("draws a ring around what the keyboard reaches, and none for a pointer's click", async () => {
+    await open("/dashboard");
+    const projects = page.getByRole("navigation", { name: "Main" }).getByRole("link", { name: /Projects/ });
+    await projects.focus();
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Tab");
+    await expect.poll(() => projects.evaluate((el) => el === document.activeElement && getComputedStyle(el).outlineStyle)).toBe("solid");
+    await page.getByRole("button", { name: "Toggle light/dark mode" }).click();
+    expect(await page.getByRole("button", { name: "Toggle light/dark mode" }).evaluate((el) => getComputedStyle(el).outlineStyle)).toBe("none");
   });
 });
 
@@ -173,7 +213,7 @@ describe("sidebar modes", () => {
   it("is a sheet at 767 px that closes after a link is followed, and a fixed panel at 768 px", async () => {
     await page.setViewportSize({ width: 767, height: 800 });
     await open("/dashboard");
-    expect(await page.getByRole("navigation", { name: "Main" }).count()).toBe(0);
+    await expect.poll(() => page.getByRole("navigation", { name: "Main" }).count()).toBe(0);
     await page.getByRole("button", { name: "Toggle Sidebar" }).click();
     const sheet = page.getByRole("dialog", { name: "Sidebar" });
     await expect.poll(() => sheet.isVisible()).toBe(true);
@@ -185,6 +225,18 @@ describe("sidebar modes", () => {
     await expect.poll(() => page.getByRole("navigation", { name: "Main" }).isVisible()).toBe(true);
     const box = await page.locator("[data-slot=sidebar-container]").boundingBox();
     expect(box).toMatchObject({ x: 0, width: 256 });
+  });
+
+  it.each([
+    [390, 292.5],
+    [639, 479.25],
+    [700, 384],
+  ])("at %i px the sheet is %f px wide: three quarters, capped at 24rem only from 640 px", async (width, expected) => {
+    await page.setViewportSize({ width, height: 800 });
+    await open("/dashboard");
+    await page.getByRole("button", { name: "Toggle Sidebar" }).click();
+    const sheet = page.getByRole("dialog", { name: "Sidebar" });
+    await expect.poll(async () => (await sheet.boundingBox())?.width).toBeCloseTo(expected, 0);
   });
 });
 
@@ -217,10 +269,10 @@ describe("timer bar", () => {
     // 100 hours and more show three hour digits.
     expect(await bar().innerText()).toMatch(/100:0\d:\d\d/);
     await bar().getByRole("button", { name: "Previous item" }).click();
-    expect(await position()).toBe("(3/3)");
+    await expect.poll(position).toBe("(3/3)");
     await expect.poll(title).toBe("GAMMA");
     await bar().getByRole("button", { name: "Next item" }).click();
-    expect(await position()).toBe("(1/3)");
+    await expect.poll(position).toBe("(1/3)");
     // The paused entry shows its tracked time, which does not move.
     await bar().getByRole("button", { name: "Previous item" }).click();
     await expect.poll(() => bar().innerText()).toContain("00:01:00");
@@ -236,8 +288,9 @@ describe("timer bar", () => {
       ],
     });
     const position = () => bar().locator("[data-slot=timer-position]").textContent();
+    await expect.poll(position).toBe("(1/3)");
     await bar().getByRole("button", { name: "Previous item" }).click();
-    expect(await position()).toBe("(3/3)");
+    await expect.poll(position).toBe("(3/3)");
     // Pausing Alpha closes one of its sessions: two entries are left, and position 3 is gone.
     await bar().getByRole("button", { name: "Switch to expanded mode" }).click();
     await bar().getByRole("button", { name: "Pause Alpha" }).first().click();
@@ -279,6 +332,23 @@ describe("timer bar", () => {
     await expect.poll(() => bar().getAttribute("data-mode")).toBe("carousel");
   });
 
+  it("keeps an expanded bar of 30 timers within half the window, its list scrolling under a header in view", async () => {
+    const tasks = Array.from({ length: 30 }, (_, i) => task(i + 1, { title: `Timer ${i + 1}`, status: "in_progress" }));
+    await open("/dashboard", {
+      tasks,
+      sessions: tasks.map((t) => ({ id: t.id, taskId: t.id, start: Date.now() - 1000 })),
+      settings: [{ id: 1, key: "timerBarDisplayMode", value: "expanded" }],
+    });
+    await expect.poll(() => bar().locator("[data-timer-entry]").count()).toBe(30);
+    const height = (await bar().boundingBox())!.height;
+    expect(height).toBeLessThanOrEqual(400 + 60);
+    const button = (await bar().getByRole("button", { name: "Switch to carousel mode" }).boundingBox())!;
+    expect(button.y).toBeGreaterThanOrEqual(0);
+    expect(await bar().locator("[data-slot=timer-list]").evaluate((el) => el.scrollHeight > el.clientHeight)).toBe(true);
+    await bar().getByRole("button", { name: "Switch to carousel mode" }).click();
+    await expect.poll(() => bar().getAttribute("data-mode")).toBe("carousel");
+  });
+
   it("pausing from the bar stores the pause, logs it and says so", async () => {
     await open("/dashboard", { tasks: [task(1, { title: "Solo", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 3_000 }] });
     await bar().getByRole("button", { name: "Pause Solo" }).click();
@@ -294,7 +364,7 @@ describe("notification center", () => {
 
   it("shows 99+ for 100 unread and 99 for 99", async () => {
     await open("/dashboard", { notifications: notifications(100) });
-    expect(await badge().innerText()).toBe("99+");
+    await expect.poll(() => badge().innerText()).toBe("99+");
     await page.getByRole("button", { name: "Notifications" }).click();
     await page.getByRole("button", { name: /Note 100/ }).click();
     await expect.poll(() => badge().innerText()).toBe("99");
@@ -302,17 +372,58 @@ describe("notification center", () => {
 
   it("lists the newest 30, marks all read, and clears the whole table", async () => {
     await open("/dashboard", { notifications: notifications(40) });
-    expect(await badge().innerText()).toBe("40");
+    await expect.poll(() => badge().innerText()).toBe("40");
     await page.getByRole("button", { name: "Notifications" }).click();
     const rows = page.locator("[data-read]");
     await expect.poll(() => rows.count()).toBe(30);
     expect(await rows.first().innerText()).toContain("NOTE 40");
     await page.getByRole("button", { name: "Mark all read" }).click();
     await expect.poll(() => badge().count()).toBe(0);
-    expect(await page.getByRole("button", { name: "Mark all read" }).count()).toBe(0);
+    await expect.poll(() => page.getByRole("button", { name: "Mark all read" }).count()).toBe(0);
     await page.getByRole("button", { name: "Clear" }).click();
     await expect.poll(() => page.getByText("No notifications").isVisible()).toBe(true);
-    expect(await page.getByRole("button", { name: "Clear" }).count()).toBe(0);
+    await expect.poll(() => page.getByRole("button", { name: "Clear" }).count()).toBe(0);
+  });
+});
+
+describe("desktop notification permission", () => {
+  /** A Notification whose permission is still to be asked, counting the requests. */
+  const countRequests = () =>
+    page.addInitScript(() => {
+      const counted = window as unknown as { asked: number };
+      counted.asked = 0;
+      class Asking {
+        static permission = "default";
+        static requestPermission() {
+          counted.asked++;
+          return Promise.resolve("default");
+        }
+      }
+      Object.defineProperty(window, "Notification", { value: Asking, configurable: true });
+    });
+  const asked = () => page.evaluate(() => (window as unknown as { asked: number }).asked);
+  const running = (enabled: boolean): Seed => ({
+    tasks: [task(1, { title: "Alpha", status: "in_progress" })],
+    sessions: [{ id: 1, taskId: 1, start: Date.now() }],
+    settings: [{ id: 1, key: "browserNotificationsEnabled", value: enabled }],
+  });
+
+  it("is never asked for while the setting is off, also right after a reload", async () => {
+    await countRequests();
+    await open("/dashboard", running(false));
+    for (let load = 0; load < 3; load++) {
+      await page.waitForSelector("[data-timer-entry]");
+      // The bar is drawn once its own setting is read; the scheduler's settings are read alongside.
+      await expect.poll(() => page.evaluate(() => document.readyState)).toBe("complete");
+      expect(await asked()).toBe(0);
+      await page.reload();
+    }
+  });
+
+  it("is asked for once with the setting on and a timer running", async () => {
+    await countRequests();
+    await open("/dashboard", running(true));
+    await expect.poll(asked).toBe(1);
   });
 });
 
