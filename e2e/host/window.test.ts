@@ -102,6 +102,7 @@ describe("the program's window", () => {
       expect(opened).toBe(true);
       await session.execute(`location.href = "https://example.com/elsewhere"; return null`);
       await session.execute(`location.href = "file:///etc/passwd"; return null`);
+      // Refusals leave no trace to wait for: this checks that nothing changes within half a second.
       await new Promise((r) => setTimeout(r, 500));
       expect(await session.url()).toBe("zandrel://localhost/dashboard");
       // An address of our origin is still followed.
@@ -135,7 +136,10 @@ describe("the frame in the real window", () => {
       await waitUntil(() => session.execute<boolean>(`return !!document.querySelector('nav[aria-label="Main"]') || undefined`), "the sidebar");
       await session.execute(`[...document.querySelectorAll('nav[aria-label="Main"] a')].find((a) => a.textContent.includes("Projects")).click(); return null`);
       await waitUntil(async () => (await session.url()).endsWith("/projects") || undefined, "/projects");
-      expect(await session.execute<string>(`return document.querySelector("[data-slot=content] h1").textContent`)).toBe("Projects");
+      await waitUntil(
+        () => session.execute<string | null>(`return document.querySelector("[data-slot=content] h1")?.textContent ?? null`).then((t) => (t === "Projects" ? t : undefined)),
+        "the Projects screen",
+      );
 
       await session.execute(`document.querySelector('button[aria-label="Toggle light/dark mode"]').click(); return null`);
       expect(await session.execute<string | null>(`return localStorage.getItem("theme")`)).toBe("light");
