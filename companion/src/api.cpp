@@ -157,11 +157,22 @@ private:
     }
     Response list(Kind kind) { return {200, store_.all(kind), {}}; }
 
-    Response createTask() {
-        Json task = newTask(bodyOf(request_), store_.nextId(Kind::Task), nowText());
-        store_.put(Kind::Task, task);
-        return created(task, "task_created");
+    // A creation that names its id keeps it when the id is free; the same record sent again is
+    // taken once (200, nothing announced); another record under a taken id is refused with 409,
+    // naming the next free id, and the stored record stays as it is.
+    Response create(Kind kind, const Json& record, const char* event) {
+        long long id = record.at("id").get<long long>();
+        if (auto stored = store_.get(kind, id)) {
+            if (sameRecord(kind, *stored, record)) return {200, *stored, {}};
+            return {409,
+                    {{"error", std::string("another ") + labelOf(kind) + " has the id " + std::to_string(id)}, {"next_id", store_.nextId(kind)}},
+                    {}};
+        }
+        store_.put(kind, record);
+        return created(record, event);
     }
+
+    Response createTask() { return create(Kind::Task, newTask(bodyOf(request_), store_.nextId(Kind::Task), nowText()), "task_created"); }
     Response createTasks() {
         Json body = bodyOf(request_);
         if (!body.contains("tasks") || !body["tasks"].is_array() || body["tasks"].empty())
@@ -187,9 +198,7 @@ private:
     }
 
     Response createProject() {
-        Json project = newProject(bodyOf(request_), store_.nextId(Kind::Project), nowText());
-        store_.put(Kind::Project, project);
-        return created(project, "project_created");
+        return create(Kind::Project, newProject(bodyOf(request_), store_.nextId(Kind::Project), nowText()), "project_created");
     }
     Response changeProject(long long id) {
         Json project = changedProject(existing(store_, Kind::Project, id), bodyOf(request_));
@@ -203,9 +212,10 @@ private:
     }
 
     Response createSession() {
-        Json session = newSession(bodyOf(request_), store_.nextId(Kind::Session));
-        store_.put(Kind::Session, session);
-        return {201, session, {{"timer_started", {{"session", session}}}}};
+        Response response = create(Kind::Session, newSession(bodyOf(request_), store_.nextId(Kind::Session)), "timer_started");
+        // Its event carries the session inside.
+        if (response.status == 201) response.events = {{"timer_started", {{"session", response.body}}}};
+        return response;
     }
     Response changeSession(long long id) {
         Json session = changedSession(existing(store_, Kind::Session, id), bodyOf(request_));

@@ -144,6 +144,22 @@ Json applied(Json record, const Json& body, const std::vector<Field>& fields) {
     return record;
 }
 
+// A creation may name its record's id and times (the window's creations do): they are checked and
+// moved into `record`; what is returned is the rest of the body.
+Json takeOrigin(Json body, Json& record, std::initializer_list<std::pair<const char*, const char*>> times) {
+    if (!body.is_object()) throw BadRequest("the body must be a JSON object");
+    if (body.contains("id")) {
+        record["id"] = id("id", body["id"]);
+        body.erase("id");
+    }
+    for (const auto& [name, field] : times) {
+        if (!body.contains(name)) continue;
+        record[field] = date(name, body[name]);
+        body.erase(name);
+    }
+    return body;
+}
+
 void require(const Json& body, std::initializer_list<const char*> names) {
     if (!body.is_object()) throw BadRequest("the body must be a JSON object");
     for (const char* name : names)
@@ -172,6 +188,11 @@ std::optional<long long> idOf(const Json& value) {
     return id;
 }
 
+bool sameRecord(Kind kind, const Json& stored, const Json& sent) {
+    if (kind == Kind::Session) return stored.value("task_id", Json()) == sent.value("task_id", Json()) && stored.value("start", Json()) == sent.value("start", Json());
+    return stored.value("created_at", Json()) == sent.value("created_at", Json());
+}
+
 bool isTaskStatus(const Json& value) {
     return oneOf(value, taskStatuses);
 }
@@ -182,7 +203,8 @@ Json newTask(const Json& body, long long id, const std::string& now) {
                  {"priority", "medium"}, {"project_id", nullptr}, {"dependencies", Json::array()}, {"links", Json::array()},
                  {"tags", Json::array()}, {"due_date", nullptr}, {"estimated_time", nullptr}, {"created_at", now},
                  {"updated_at", now}};
-    return applied(task, body, taskFields());
+    Json rest = takeOrigin(body, task, {{"createdAt", "created_at"}, {"updatedAt", "updated_at"}});
+    return applied(task, rest, taskFields());
 }
 
 Json changedTask(const Json& task, const Json& change, const std::string& now) {
@@ -194,7 +216,8 @@ Json changedTask(const Json& task, const Json& change, const std::string& now) {
 Json newProject(const Json& body, long long id, const std::string& now) {
     require(body, {"name"});
     Json project = {{"id", id}, {"name", ""}, {"description", nullptr}, {"color", "#863bff"}, {"type", "active_project"}, {"created_at", now}};
-    return applied(project, body, projectFields());
+    Json rest = takeOrigin(body, project, {{"createdAt", "created_at"}});
+    return applied(project, rest, projectFields());
 }
 
 Json changedProject(const Json& project, const Json& change) {

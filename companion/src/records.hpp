@@ -22,6 +22,8 @@ std::string nowText();
 // A positive whole number that fits an id, or nothing.
 std::optional<long long> idOf(const Json& value);
 
+// A creation body may name the record's `id` (and for tasks `createdAt` and `updatedAt`, for
+// projects `createdAt`); without them the given id and `now` are used.
 Json newTask(const Json& body, long long id, const std::string& now);
 // The task with `change` applied; the statuses and fields of the change are checked first.
 Json changedTask(const Json& task, const Json& change, const std::string& now);
@@ -36,5 +38,11 @@ Json changedSession(const Json& session, const Json& change);
 Json newActivity(const Json& body, long long id, const std::string& now);
 
 bool isTaskStatus(const Json& value);
+
+enum class Kind { Task, Project, Session, Activity };
+
+// Whether a creation sent again names the record already stored under its id: the same creation
+// time (tasks, projects), or the same task and start (sessions).
+bool sameRecord(Kind kind, const Json& stored, const Json& sent);
 
 }  // namespace companion

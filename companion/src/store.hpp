@@ -3,6 +3,8 @@
 // the settings, and for each kind the highest id ever seen, so that a new record never takes the
 // id of one that existed before. Every statement binds its values; none is built from input.
 
+#include "records.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -13,9 +15,6 @@ struct sqlite3;
 
 namespace companion {
 
-using Json = nlohmann::json;
-
-enum class Kind { Task, Project, Session, Activity };
 
 class Store {
 public:

@@ -62,6 +62,35 @@ TEST_F(ApiTest, WindowWritesKeepTheirIdsAndNewRecordsGoAboveThem) {
     EXPECT_EQ(call("POST", "/api/tasks/1/start").body["session"]["id"], 51);
 }
 
+TEST_F(ApiTest, CreationsThatNameTheirIdAreTakenOnceAndNeverReplaceAnotherRecord) {
+    const std::string task = R"({"id":4,"title":"Book flights","createdAt":"2026-12-15T08:00:00.000Z","updatedAt":"2026-12-15T08:00:00.000Z"})";
+    auto first = call("POST", "/api/tasks", task);
+    ASSERT_EQ(first.status, 201);
+    EXPECT_EQ(first.body["created_at"], "2026-12-15T08:00:00.000Z");
+    EXPECT_EQ(eventNames(first), std::vector<std::string>{"task_created"});
+    // The same creation again (its answer was lost): taken once, announced once.
+    auto replay = call("POST", "/api/tasks", task);
+    EXPECT_EQ(replay.status, 200);
+    EXPECT_TRUE(replay.events.empty());
+    // Another record under the taken id: refused with the next free id; the stored one stays.
+    auto other = call("POST", "/api/tasks", R"({"id":4,"title":"Other","createdAt":"2026-12-15T09:00:00.000Z"})");
+    EXPECT_EQ(other.status, 409);
+    EXPECT_EQ(other.body["next_id"], 5);
+    EXPECT_TRUE(other.events.empty());
+    EXPECT_EQ(store.get(Kind::Task, 4)->at("title"), "Book flights");
+    // A tool's creation goes above it.
+    EXPECT_EQ(call("POST", "/api/tasks", R"({"title":"Tool"})").body["id"], 5);
+
+    const std::string session = R"({"id":9,"taskId":4,"start":"2026-12-15T08:00:00.000Z"})";
+    EXPECT_EQ(call("POST", "/api/sessions", session).status, 201);
+    EXPECT_EQ(call("POST", "/api/sessions", session).status, 200);
+    EXPECT_EQ(call("POST", "/api/sessions", R"({"id":9,"taskId":5,"start":"2026-12-15T08:00:00.000Z"})").status, 409);
+    EXPECT_EQ(call("POST", "/api/projects", R"({"id":2,"name":"P","createdAt":"2026-12-15T08:00:00.000Z"})").status, 201);
+    EXPECT_EQ(call("POST", "/api/projects", R"({"id":2,"name":"Q","createdAt":"2026-12-15T10:00:00.000Z"})").status, 409);
+    for (const char* body : {R"({"id":9007199254740992,"title":"big"})", R"({"id":0,"title":"zero"})", R"({"id":3,"title":"t","createdAt":"soon"})"})
+        EXPECT_EQ(call("POST", "/api/tasks", body).status, 400) << body;
+}
+
 TEST_F(ApiTest, BadRequestsGetClearErrorsAndChangeNothing) {
     call("POST", "/api/tasks", R"({"title":"A"})");
     const std::vector<std::tuple<std::string, std::string, std::string, int>> cases{
