@@ -172,7 +172,9 @@ describe("the task screens in the real window", () => {
     try {
       await click('a[href="/tasks/new"]');
       await waitUntil(async () => (await session.url()).endsWith("/tasks/new") || undefined, "/tasks/new");
-      await session.type(await session.element('input[placeholder="ENTER_TASK_NAME..."]'), "Typed in the window");
+      // The address changes before the new screen is drawn.
+      const title = await waitUntil(() => session.element('input[placeholder="ENTER_TASK_NAME..."]').catch(() => undefined), "the task form");
+      await session.type(title, "Typed in the window");
       await click('button[type="submit"]');
       await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "back on the dashboard");
 

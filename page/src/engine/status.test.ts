@@ -82,7 +82,7 @@ describe("changeTaskStatus", () => {
     expect(requests.sent).toEqual([]);
   });
 
-  it("closes the open session at the moment of done and sends only the status", async () => {
+  it("closes the open session at the moment of done and sends the status and the closed session", async () => {
     const requests = recordRequests();
     const task = await addTask({ status: "in_progress" });
     const open = await addSession(task.id, new Date(Date.now() - 60_000));
@@ -93,7 +93,10 @@ describe("changeTaskStatus", () => {
     const stored = await db.tasks.get(task.id);
     expect(stored?.status).toBe("done");
     expect(stored?.updatedAt.getTime()).toBe(session?.end?.getTime());
-    expect(await requests.settled(1)).toEqual([{ path: `/api/tasks/${task.id}`, method: "PATCH", body: { status: "done" } }]);
+    expect(await requests.settled(2)).toEqual([
+      { path: `/api/tasks/${task.id}`, method: "PATCH", body: { status: "done" } },
+      { path: `/api/sessions/${open.id}`, method: "PATCH", body: { end: session!.end!.toISOString() } },
+    ]);
   });
 
   it("leaves the open session running when a menu sets paused", async () => {

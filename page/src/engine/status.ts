@@ -2,7 +2,8 @@
 import { db } from "../store/db";
 import { defaultStatusColors } from "../store/settings";
 import type { Stored, Task, TaskStatus } from "../store/types";
-import { sendTaskUpdate } from "../server-link/write-through";
+import { withOutbox } from "../server-link/outbox";
+import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
 import { firstOpenSession } from "../store/queries";
 
 export const statusTransitions: Readonly<Record<TaskStatus, readonly TaskStatus[]>> = {
@@ -70,20 +71,28 @@ export function effectiveStatusColor(effective: EffectiveStatus): string {
 /**
  * What the status menus run. Refuses a transition the table does not allow (returns false);
  * closes the open session on done and partial done, opens one on in progress when there is none.
- * The steps are separate writes; a failing one rejects and stops the rest.
+ * One transaction: the session, the status and the changes for the companion server are kept
+ * together or not at all.
  */
 export async function changeTaskStatus(task: Stored<Task>, next: TaskStatus): Promise<boolean> {
   if (!canTransition(task.status, next)) return false;
   const now = new Date();
-  if (next === "done" || next === "partial_done") {
-    const open = await firstOpenSession(task.id);
-    if (open) await db.sessions.update(open.id, { end: now });
-  }
-  if (next === "in_progress" && !(await firstOpenSession(task.id))) {
-    await db.sessions.add({ taskId: task.id, start: now });
-  }
-  await db.tasks.update(task.id, { status: next, updatedAt: now });
-  sendTaskUpdate(task.id, { status: next });
+  await withOutbox([db.tasks, db.sessions], async () => {
+    await db.tasks.update(task.id, { status: next, updatedAt: now });
+    await sendTaskUpdate(task.id, { status: next });
+    if (next === "done" || next === "partial_done") {
+      const open = await firstOpenSession(task.id);
+      if (open) {
+        await db.sessions.update(open.id, { end: now });
+        await sendSessionUpdate(open.id, { end: now });
+      }
+    }
+    if (next === "in_progress" && !(await firstOpenSession(task.id))) {
+      const session = { taskId: task.id, start: now };
+      const id = (await db.sessions.add(session)) as number;
+      await sendSessionCreation({ ...session, id });
+    }
+  });
   return true;
 }
 

@@ -1,7 +1,9 @@
-// Timers: sessions open on start and close on pause or stop, in one transaction with the status.
+// Timers: sessions open on start and close on pause or stop, in one transaction with the status
+// and the changes queued for the companion server.
 import { db } from "../store/db";
 import { firstOpenSession } from "../store/queries";
 import type { Session, Stored, Task, TaskStatus } from "../store/types";
+import { withOutbox } from "../server-link/outbox";
 import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
 import { canTransition } from "./status";
 
@@ -12,25 +14,24 @@ export async function startTask(task: Stored<Task>): Promise<void> {
   }
   const now = new Date();
   const session: Session = { taskId: task.id, start: now };
-  const sessionId = await db.transaction("rw", db.tasks, db.sessions, async () => {
+  await withOutbox([db.tasks, db.sessions], async () => {
     await db.tasks.update(task.id, { status: "in_progress", updatedAt: now });
-    return (await db.sessions.add(session)) as number;
+    const id = (await db.sessions.add(session)) as number;
+    await sendTaskUpdate(task.id, { status: "in_progress" });
+    await sendSessionCreation({ ...session, id });
   });
-  sendTaskUpdate(task.id, { status: "in_progress" });
-  sendSessionCreation({ ...session, id: sessionId });
 }
 
 /** Closes the first open session (if any) and sets `status`, whatever the task's status was. */
 async function closeTimer(task: Stored<Task>, status: TaskStatus): Promise<void> {
   const now = new Date();
-  const closedId = await db.transaction("rw", db.tasks, db.sessions, async () => {
+  await withOutbox([db.tasks, db.sessions], async () => {
     const open = await firstOpenSession(task.id);
     if (open) await db.sessions.update(open.id, { end: now });
     await db.tasks.update(task.id, { status, updatedAt: now });
-    return open?.id;
+    await sendTaskUpdate(task.id, { status });
+    if (open) await sendSessionUpdate(open.id, { end: now });
   });
-  sendTaskUpdate(task.id, { status });
-  if (closedId !== undefined) sendSessionUpdate(closedId, { end: now });
 }
 
 export function pauseTask(task: Stored<Task>): Promise<void> {

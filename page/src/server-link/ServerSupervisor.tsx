@@ -1,6 +1,7 @@
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { isNativeHost } from "../native/native-host";
 import { useSetting } from "../store/settings";
+import { validPort } from "./base";
 import { ServerSupervisor as Supervisor } from "./supervisor";
 
 /**
@@ -9,7 +10,8 @@ import { ServerSupervisor as Supervisor } from "./supervisor";
  * Outside the native host there is nothing to supervise.
  */
 export function ServerSupervisor() {
-  const port = useSetting("serverPort");
+  const stored = useSetting("serverPort");
+  const port = useMemo(() => (stored === undefined ? undefined : validPort(stored)), [stored]);
   const [supervisor] = useState(() => new Supervisor({ nativeHost: isNativeHost(), loadShell: () => import("../native/shell") }));
   useEffect(() => (port === undefined ? undefined : supervisor.start(port)), [supervisor, port]);
   return null;

@@ -75,7 +75,7 @@ describe("the twenty events", () => {
 
   it("project_created logs a failed put", async () => {
     const log = vi.spyOn(console, "log").mockImplementation(() => undefined);
-    vi.spyOn(db.projects, "put").mockRejectedValueOnce(new Error("no room"));
+    vi.spyOn(db.projects, "bulkPut").mockRejectedValueOnce(new Error("no room"));
     await apply("project_created", serverProject());
     expect(log.mock.calls.at(-1)?.[0]).toBe("[useSync] project put FAILED:");
   });

@@ -4,6 +4,7 @@ import { clearAllLocalData } from "../store/clear";
 import { db } from "../store/db";
 import { writeSetting } from "../store/settings";
 import type { Id, TaskStatus } from "../store/types";
+import { deleteFromServer, putFromServer, updateFromServer } from "./merge";
 import {
   activityFromServer,
   isId,
@@ -24,7 +25,8 @@ interface EventHandler {
   apply(payload: Payload, context: { address: string }): Promise<unknown> | void;
 }
 
-const putTask = (payload: Payload) => db.tasks.put(taskFromServer(payload));
+// Tasks, projects and sessions merge (merge.ts): changes waiting here are never overwritten.
+const putTask = (payload: Payload) => putFromServer("tasks", [taskFromServer(payload)]);
 
 function idOf(payload: Payload): Id | undefined {
   return isId(payload.id) ? payload.id : undefined;
@@ -38,8 +40,8 @@ function timerEvent(status: TaskStatus): EventHandler {
       const session = payload.session === undefined || payload.session === null ? undefined : sessionFromServer(payload.session);
       const taskId = payload.task_id === undefined || payload.task_id === null ? undefined : checkedId(payload.task_id);
       return Promise.all([
-        session && db.sessions.put(session),
-        taskId !== undefined && db.tasks.update(taskId, { status, updatedAt: new Date() }),
+        session && putFromServer("sessions", [session]),
+        taskId !== undefined && updateFromServer("tasks", taskId, { status, updatedAt: new Date() }),
       ]);
     },
   };
@@ -62,7 +64,7 @@ export const eventHandlers = {
     apply(payload) {
       const task = taskFromServer(payload);
       console.log("[useSync] putting task:", task.id, task.title);
-      return db.tasks.put(task);
+      return putFromServer("tasks", [task]);
     },
   },
   task_updated: { readsPayload: true, apply: putTask },
@@ -73,7 +75,7 @@ export const eventHandlers = {
     readsPayload: true,
     apply(payload) {
       const id = idOf(payload);
-      return id === undefined ? undefined : db.tasks.delete(id);
+      return id === undefined ? undefined : deleteFromServer("tasks", id);
     },
   },
   tasks_bulk_created: {
@@ -81,7 +83,7 @@ export const eventHandlers = {
     apply(payload) {
       if (payload.tasks === undefined || payload.tasks === null) return;
       if (!Array.isArray(payload.tasks)) throw new MalformedRecord("task list", payload.tasks);
-      return db.tasks.bulkPut(payload.tasks.map(taskFromServer));
+      return putFromServer("tasks", payload.tasks.map(taskFromServer));
     },
   },
   project_created: {
@@ -90,7 +92,7 @@ export const eventHandlers = {
       const project = projectFromServer(payload);
       console.log("[useSync] putting project:", project.id, project.name);
       try {
-        await db.projects.put(project);
+        await putFromServer("projects", [project]);
         console.log("[useSync] project stored; projects now:", await db.projects.count());
       } catch (error) {
         console.log("[useSync] project put FAILED:", error);
@@ -100,14 +102,14 @@ export const eventHandlers = {
   project_updated: {
     readsPayload: true,
     apply(payload) {
-      return db.projects.put(projectFromServer(payload));
+      return putFromServer("projects", [projectFromServer(payload)]);
     },
   },
   project_deleted: {
     readsPayload: true,
     apply(payload) {
       const id = idOf(payload);
-      return id === undefined ? undefined : db.projects.delete(id);
+      return id === undefined ? undefined : deleteFromServer("projects", id);
     },
   },
   timer_started: timerEvent("in_progress"),
@@ -120,8 +122,8 @@ export const eventHandlers = {
       const hasStatus = payload.task_status !== undefined && payload.task_status !== null;
       if (hasStatus && !isTaskStatus(payload.task_status)) throw new MalformedRecord("task status", payload.task_status);
       return Promise.all([
-        session && db.sessions.put(session),
-        taskId !== undefined && hasStatus && db.tasks.update(taskId, { status: payload.task_status as TaskStatus, updatedAt: new Date() }),
+        session && putFromServer("sessions", [session]),
+        taskId !== undefined && hasStatus && updateFromServer("tasks", taskId, { status: payload.task_status as TaskStatus, updatedAt: new Date() }),
       ]);
     },
   },

@@ -1,5 +1,6 @@
 // LiveSync: the start-up snapshot and the companion server's event stream, applied as they come.
 import { serverBaseUrl } from "./base";
+import { deliverOutbox } from "./delivery";
 import { applyEvent, eventNames } from "./events";
 import { pullSnapshot } from "./snapshot";
 
@@ -11,12 +12,26 @@ export interface LiveSyncOptions {
   snapshot?: (port: number) => Promise<void>;
 }
 
-/** Starts the snapshot and opens the stream for `port`; returns the tear-down, which closes the stream. */
+/**
+ * Starts the snapshot and opens the stream for `port`; returns the tear-down, which closes the
+ * stream. Each time the stream connects again (the server was restarted or came up late) the
+ * outbox is delivered and a new snapshot is merged, so changes made meanwhile on either side meet.
+ */
 export function startLiveSync(port: number, options: LiveSyncOptions = {}): () => void {
   const address = `${serverBaseUrl(port)}/events`;
-  void (options.snapshot ?? pullSnapshot)(port);
+  const snapshot = options.snapshot ?? pullSnapshot;
+  let pulling: Promise<void> | undefined;
+  const pull = () => {
+    pulling ??= snapshot(port).finally(() => (pulling = undefined));
+  };
+  pull();
   const Source = options.EventSourceImpl ?? EventSource;
   const stream = new Source(address);
+  let opened = 0;
+  stream.addEventListener("open", () => {
+    deliverOutbox();
+    if (opened++ > 0) pull();
+  });
   for (const name of eventNames) {
     stream.addEventListener(name, (event) => {
       applyEvent(name, (event as MessageEvent<string>).data, { address });

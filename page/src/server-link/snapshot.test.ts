@@ -40,6 +40,13 @@ describe("pullSnapshot", () => {
     ]);
     expect((await db.activityLogs.get(4))?.title).toBe("Created: x");
     expect(log).toHaveBeenCalledWith("[useSync] initial sync complete");
+    // The local task the server lacks is sent to it as a creation, under its own id.
+    await vi.waitFor(() =>
+      expect(fetch.mock.calls.map((call) => (call as unknown[]).slice(0, 2))).toContainEqual([
+        "http://localhost:3456/api/tasks",
+        expect.objectContaining({ method: "POST", body: expect.stringContaining(`"id":${local.id}`) }),
+      ]),
+    );
   });
 
   it("completes with an empty list, storing nothing", async () => {
@@ -72,8 +79,11 @@ describe("pullSnapshot", () => {
     await vi.advanceTimersByTimeAsync(1499);
     expect(fetch).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1);
-    expect(fetch).toHaveBeenCalledTimes(2);
-    await vi.advanceTimersByTimeAsync(1500 * 3);
+    await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(2));
+    for (let i = 3; i <= 5; i++) {
+      await vi.advanceTimersByTimeAsync(1500);
+      await vi.waitFor(() => expect(fetch).toHaveBeenCalledTimes(i));
+    }
     await done;
     expect(fetch).toHaveBeenCalledTimes(5);
     expect(log.mock.calls).toEqual([["[useSync] initial sync skipped — server not available"]]);

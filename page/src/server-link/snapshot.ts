@@ -1,6 +1,10 @@
 import { db } from "../store/db";
-import { activityFromServer, isRecord, projectFromServer, sessionFromServer, taskFromServer } from "./mappings";
+import type { Id, Stored, SyncedTable } from "../store/types";
 import { serverBaseUrl } from "./base";
+import { deliverOutbox } from "./delivery";
+import { activityFromServer, isRecord, projectFromServer, sessionFromServer, taskFromServer } from "./mappings";
+import { deletedLocally, queuedChanges } from "./outbox";
+import { sendProjectCreation, sendSessionCreation, sendTaskCreation } from "./write-through";
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -18,27 +22,68 @@ function mapList<T>(list: unknown, map: (record: unknown) => T, kind: string): T
   return mapped;
 }
 
+class ChangesWaiting extends Error {
+  constructor() {
+    super("changes of this window still wait for the server");
+  }
+}
+
+const creations = {
+  tasks: sendTaskCreation,
+  projects: sendProjectCreation,
+  sessions: sendSessionCreation,
+} as Record<SyncedTable, (record: Stored<{ id?: Id }>) => Promise<void>>;
+
+type Snapshot = Record<SyncedTable, Stored<{ id?: Id }>[]> & { activityLogs: Stored<{ id?: Id }>[] };
+
 /**
- * Fills the local tables from the companion server's `/sync`. Up to `tries` GETs: a non-success
- * status is retried at once, an error after `delay` ms. Never fails.
+ * Applies a snapshot fetched when the outbox was empty and `queuedBefore` changes had been queued.
+ * In one transaction, and only if nothing was queued since: the server then holds every change of
+ * ours, so its records are put (never one deleted here), and local records it lacks are queued as
+ * creations. Returns false when a change came in between; the snapshot is stale then.
+ */
+function applySnapshot(snapshot: Snapshot, queuedBefore: number): Promise<boolean> {
+  return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.activityLogs, db.outbox], async () => {
+    if (queuedChanges() !== queuedBefore || (await db.outbox.count()) > 0) return false;
+    for (const table of ["tasks", "projects", "sessions"] as const) {
+      const records = snapshot[table].filter((r) => !deletedLocally(table, r.id));
+      const stored = db[table] as unknown as { bulkPut(records: unknown[]): Promise<unknown> };
+      if (records.length) await stored.bulkPut(records);
+      const known = new Set(snapshot[table].map((r) => r.id));
+      const missing = ((await db[table].toCollection().primaryKeys()) as Id[]).filter((id) => !known.has(id));
+      for (const record of await db[table].bulkGet(missing)) if (record) await creations[table](record as Stored<{ id?: Id }>);
+    }
+    if (snapshot.activityLogs.length) await db.activityLogs.bulkPut(snapshot.activityLogs as never[]);
+    return true;
+  });
+}
+
+/**
+ * Merges the companion server's `/sync` into the local tables. Each try first lets the outbox
+ * drain (the snapshot must not undo changes the server has not seen yet); up to `tries` GETs: a
+ * non-success status is retried at once, an error or waiting changes after `delay` ms. Never fails.
  */
 export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promise<void> {
   const address = `${serverBaseUrl(port)}/sync`;
   for (let attempt = 1; attempt <= tries; attempt++) {
     try {
+      if ((await db.outbox.count()) > 0) {
+        deliverOutbox();
+        throw new ChangesWaiting();
+      }
+      const queuedBefore = queuedChanges();
       const response = await fetch(address);
       if (!response.ok) continue;
       const body: unknown = await response.json();
       if (!isRecord(body)) throw new Error("the snapshot is not a JSON object");
       // Everything is mapped before anything is stored.
-      const tasks = mapList(body.tasks, taskFromServer, "task");
-      const projects = mapList(body.projects, projectFromServer, "project");
-      const sessions = mapList(body.sessions, sessionFromServer, "session");
-      const activityLogs = mapList(body.activityLogs, activityFromServer, "activity entry");
-      if (tasks.length) await db.tasks.bulkPut(tasks);
-      if (projects.length) await db.projects.bulkPut(projects);
-      if (sessions.length) await db.sessions.bulkPut(sessions);
-      if (activityLogs.length) await db.activityLogs.bulkPut(activityLogs);
+      const snapshot = {
+        tasks: mapList(body.tasks, taskFromServer, "task"),
+        projects: mapList(body.projects, projectFromServer, "project"),
+        sessions: mapList(body.sessions, sessionFromServer, "session"),
+        activityLogs: mapList(body.activityLogs, activityFromServer, "activity entry"),
+      };
+      if (!(await applySnapshot(snapshot, queuedBefore))) throw new ChangesWaiting();
       console.log("[useSync] initial sync complete");
       return;
     } catch {

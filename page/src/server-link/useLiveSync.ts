@@ -1,21 +1,14 @@
-import { useEffect } from "react";
-import { storedSetting } from "../store/settings";
+import { useEffect, useMemo } from "react";
+import { useSetting } from "../store/settings";
+import { validPort } from "./base";
 import { startLiveSync } from "./live-sync";
 
 /**
- * `LiveSync` for the frame: once mounted, waits for the stored `serverPort` (read once; a later
- * change takes effect when the page starts again) and keeps the stream open until unmount.
+ * `LiveSync` for the frame: once the stored `serverPort` is known (validated: a value that is no
+ * port falls back to the default), keeps the stream open on it; a new port moves the stream there.
  */
 export function useLiveSync(): void {
-  useEffect(() => {
-    let stop: (() => void) | undefined;
-    let unmounted = false;
-    void storedSetting("serverPort").then((port) => {
-      if (!unmounted) stop = startLiveSync(port);
-    });
-    return () => {
-      unmounted = true;
-      stop?.();
-    };
-  }, []);
+  const stored = useSetting("serverPort");
+  const port = useMemo(() => (stored === undefined ? undefined : validPort(stored)), [stored]);
+  useEffect(() => (port === undefined ? undefined : startLiveSync(port)), [port]);
 }

@@ -2,7 +2,9 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vites
 import { writeSetting } from "../store/settings";
 import { startCompanionDouble, type CompanionDouble } from "../test/companion-double";
 import { resetDatabase } from "../test/fixtures";
-import { serverBaseUrl, sendToServer } from "./base";
+import { db } from "../store/db";
+import { serverBaseUrl, validPort } from "./base";
+import { deliverOutbox, resetDelivery } from "./delivery";
 import {
   sendClearData,
   sendProjectDeletion,
@@ -20,6 +22,7 @@ beforeAll(async () => {
 });
 afterAll(() => server.close());
 beforeEach(async () => {
+  resetDelivery();
   await resetDatabase();
   await writeSetting("serverPort", server.port);
   server.requests.length = 0;
@@ -108,20 +111,36 @@ describe("write-through requests", () => {
     }
   });
 
-  it("swallows every failure: no server, a refused request, a failed port read", async () => {
+  it("keeps changes while the server is out of reach, then delivers them in order, once each", async () => {
     const unhandled = vi.fn();
     process.on("unhandledRejection", unhandled);
     try {
-      await writeSetting("serverPort", 1); // nothing listens there
-      expect(() => sendTaskUpdate(1, { status: "done" })).not.toThrow();
       vi.stubGlobal("fetch", () => Promise.reject(new TypeError("network down")));
-      sendToServer("/api/tasks/1", "DELETE");
-      await new Promise((r) => setTimeout(r, 200));
+      for (let id = 1; id <= 3; id++) await sendTaskUpdate(id, { status: "done" });
+      await new Promise((r) => setTimeout(r, 100));
+      expect(await db.outbox.count()).toBe(3);
+      vi.unstubAllGlobals();
+      deliverOutbox();
+      const requests = await server.waitForRequests(3);
+      expect(requests.map((r) => r.path)).toEqual(["/api/tasks/1", "/api/tasks/2", "/api/tasks/3"]);
+      await vi.waitFor(async () => expect(await db.outbox.count()).toBe(0));
+      expect(server.requests).toHaveLength(3);
       expect(unhandled).not.toHaveBeenCalled();
     } finally {
       process.off("unhandledRejection", unhandled);
       vi.unstubAllGlobals();
     }
+  });
+
+  it.each([
+    [4000, 4000],
+    [70_000, 3456],
+    [0, 3456],
+    ["3456", 3456],
+    [12.5, 3456],
+  ])("takes the stored port %j as %i", (stored, port) => {
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    expect(validPort(stored)).toBe(port);
   });
 
   it("builds the base address from the port", () => {

@@ -1,8 +1,9 @@
-// Changes of tasks, projects and sessions, sent to the companion server after (deletions:
-// before) the local write. Dates go as ISO 8601 UTC text with milliseconds (Date's JSON form);
-// absent fields are left out, cleared fields are sent as null.
-import type { Id, Project, Session, TaskLink, TaskPriority, TaskStatus } from "../store/types";
-import { sendToServer } from "./base";
+// Changes of tasks, projects and sessions for the companion server. Each is queued in the outbox
+// (outbox.ts) inside the transaction of the local write it describes; call them within
+// `withOutbox`. Dates go as ISO 8601 UTC text with milliseconds (Date's JSON form); absent fields
+// are left out, cleared fields are sent as null.
+import type { Id, Project, Session, Stored, Task, TaskLink, TaskPriority, TaskStatus } from "../store/types";
+import { queueChange } from "./outbox";
 
 /** One changed field of a task, as stored locally; null for a cleared field. */
 export type TaskChange =
@@ -17,40 +18,53 @@ export type TaskChange =
   | { dueDate: Date | null }
   | { estimatedTime: number | null };
 
-export function sendTaskUpdate(id: Id, change: TaskChange): void {
-  sendToServer(`/api/tasks/${id}`, "PATCH", change);
+/** A record's fields without the absent ones. */
+const present = (record: object) => Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined));
+
+/** The task as created here, under its local id: the server keeps that id, or answers 409. */
+export function sendTaskCreation(task: Stored<Task>): Promise<void> {
+  return queueChange({ method: "POST", path: "/api/tasks", body: present(task), table: "tasks", recordId: task.id, creation: true });
 }
 
-export function sendTaskDeletion(id: Id): void {
-  sendToServer(`/api/tasks/${id}`, "DELETE");
+export function sendTaskUpdate(id: Id, change: TaskChange): Promise<void> {
+  return queueChange({ method: "PATCH", path: `/api/tasks/${id}`, body: change, table: "tasks", recordId: id });
 }
 
-export function sendProjectUpdate(id: Id, project: Pick<Project, "name" | "description" | "color" | "type">): void {
+export function sendTaskDeletion(id: Id): Promise<void> {
+  return queueChange({ method: "DELETE", path: `/api/tasks/${id}`, table: "tasks", recordId: id });
+}
+
+export function sendProjectCreation(project: Stored<Project>): Promise<void> {
+  return queueChange({ method: "POST", path: "/api/projects", body: present(project), table: "projects", recordId: project.id, creation: true });
+}
+
+export function sendProjectUpdate(id: Id, project: Pick<Project, "name" | "description" | "color" | "type">): Promise<void> {
   const description = project.description?.trim();
-  sendToServer(`/api/projects/${id}`, "PATCH", {
-    name: project.name.trim(),
-    ...(description ? { description } : {}),
-    color: project.color,
-    type: project.type,
+  return queueChange({
+    method: "PATCH",
+    path: `/api/projects/${id}`,
+    body: { name: project.name.trim(), ...(description ? { description } : {}), color: project.color, type: project.type },
+    table: "projects",
+    recordId: id,
   });
 }
 
-export function sendProjectDeletion(id: Id): void {
-  sendToServer(`/api/projects/${id}`, "DELETE");
+export function sendProjectDeletion(id: Id): Promise<void> {
+  return queueChange({ method: "DELETE", path: `/api/projects/${id}`, table: "projects", recordId: id });
 }
 
 /**
  * The new session goes with its local id: every later update names the session by that id, so a
  * server that numbered it otherwise would close the wrong session.
  */
-export function sendSessionCreation(session: Session & { id: Id }): void {
-  sendToServer("/api/sessions", "POST", { id: session.id, taskId: session.taskId, start: session.start });
+export function sendSessionCreation(session: Session & { id: Id }): Promise<void> {
+  return queueChange({ method: "POST", path: "/api/sessions", body: present(session), table: "sessions", recordId: session.id, creation: true });
 }
 
-export function sendSessionUpdate(id: Id, change: { end: Date }): void {
-  sendToServer(`/api/sessions/${id}`, "PATCH", change);
+export function sendSessionUpdate(id: Id, change: { end: Date }): Promise<void> {
+  return queueChange({ method: "PATCH", path: `/api/sessions/${id}`, body: change, table: "sessions", recordId: id });
 }
 
-export function sendClearData(): void {
-  sendToServer("/api/clear-data", "POST");
+export function sendClearData(): Promise<void> {
+  return queueChange({ method: "POST", path: "/api/clear-data" });
 }

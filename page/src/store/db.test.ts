@@ -26,11 +26,11 @@ function olderDatabase(name: string, version: number) {
 }
 
 describe("ZandrelDB schema", () => {
-  it("creates all six tables with their keys and indexes at version 4", async () => {
+  it("creates the six tables of version 4 unchanged and the outbox of version 5", async () => {
     const database = track(new ZandrelDB(freshName()));
     await database.open();
     expect(database.verno).toBe(currentSchemaVersion);
-    expect(currentSchemaVersion).toBe(4);
+    expect(currentSchemaVersion).toBe(5);
     const shape = Object.fromEntries(
       database.tables.map((t) => [
         t.name,
@@ -47,6 +47,7 @@ describe("ZandrelDB schema", () => {
       settings: "++id, key",
       notifications: "++id, type, read, createdAt",
       activityLogs: "++id, action, entityType, createdAt",
+      outbox: "++seq, [table+recordId]",
     });
   });
 
@@ -83,6 +84,23 @@ describe("ZandrelDB schema", () => {
     const database = track(new ZandrelDB(name));
     expect(await database.notifications.count()).toBe(1);
     expect(await database.activityLogs.count()).toBe(0);
+  });
+
+  it("upgrades a version-4 database by adding the outbox and keeps every record", async () => {
+    const name = freshName();
+    const v4 = olderDatabase(name, 4);
+    await v4.open();
+    const at = new Date();
+    await v4.table("tasks").add({ title: "kept", status: "done", priority: "low", dependencies: [], createdAt: at, updatedAt: at });
+    await v4.table("sessions").add({ taskId: 1, start: at, end: at });
+    await v4.table("settings").add({ key: "serverPort", value: 4000 });
+    v4.close();
+
+    const database = track(new ZandrelDB(name));
+    expect((await database.tasks.toArray()).map((t) => t.title)).toEqual(["kept"]);
+    expect(await database.sessions.count()).toBe(1);
+    expect(await database.settings.count()).toBe(1);
+    expect(await database.outbox.count()).toBe(0);
   });
 
   it("runs the version-2 data upgrade for an old database only, never for a new one", async () => {

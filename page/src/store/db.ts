@@ -1,5 +1,5 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
-import type { ActivityLog, AppNotification, Project, Session, SettingEntry, Task } from "./types";
+import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Task } from "./types";
 import { defaultProjectType } from "./types";
 
 export const databaseName = "ZandrelDB";
@@ -35,6 +35,8 @@ export const schemaVersions: readonly SchemaVersion[] = [
   { version: 2, stores: { projects: "++id, name, type" }, upgrade: giveProjectsAType },
   { version: 3, stores: { notifications: "++id, type, read, createdAt" } },
   { version: 4, stores: { activityLogs: "++id, action, entityType, createdAt" } },
+  // The outbox of changes for the companion server; the six tables above keep their shape.
+  { version: 5, stores: { outbox: "++seq, [table+recordId]" } },
 ]
 
 export const currentSchemaVersion = schemaVersions.length;
@@ -46,6 +48,7 @@ export class ZandrelDB extends Dexie {
   settings!: EntityTable<SettingEntry, "id">;
   notifications!: EntityTable<AppNotification, "id">;
   activityLogs!: EntityTable<ActivityLog, "id">;
+  outbox!: EntityTable<OutboxEntry, "seq">;
 
   constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
     super(name, options);
@@ -54,6 +57,13 @@ export class ZandrelDB extends Dexie {
       if (upgrade) declared.upgrade(upgrade);
     }
   }
+}
+
+/** Runs `listener` once the calling transaction has committed, or at once outside any transaction. */
+export function afterCommit(listener: () => void): void {
+  const tx = Dexie.currentTransaction;
+  if (tx) tx.on("complete", listener);
+  else listener();
 }
 
 /** The one database object of the page. Dexie opens (and upgrades) it on first use. */

@@ -87,3 +87,22 @@ export interface ActivityLog {
 
 /** A record as read back from its table: the id is always there. */
 export type Stored<T extends { id?: Id }> = T & { id: Id };
+
+/** The tables whose records the companion server keeps too. */
+export type SyncedTable = "tasks" | "projects" | "sessions";
+
+/**
+ * A change waiting to reach the companion server, kept in the same transaction as the local write
+ * it describes and removed once the server has answered it. `seq` orders the entries.
+ */
+export interface OutboxEntry {
+  seq?: number;
+  method: "POST" | "PATCH" | "DELETE";
+  path: string;
+  body?: unknown;
+  /** The record the change is about; none for clearing all data. */
+  table?: SyncedTable;
+  recordId?: Id;
+  /** The record's creation: answered with 409 when the server holds another record under the id. */
+  creation?: boolean;
+}

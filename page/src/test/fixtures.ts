@@ -1,4 +1,6 @@
 // Small records for tests; every field a test does not name has a plain value.
+import { resetDelivery } from "../server-link/delivery";
+import { forgetLocalChanges } from "../server-link/outbox";
 import { db } from "../store/db";
 import type { Id, Project, Session, Stored, Task } from "../store/types";
 
@@ -24,8 +26,10 @@ export async function addSession(taskId: Id, start: Date, end?: Date): Promise<S
   return { ...session, id };
 }
 
-/** A fresh, empty database for each test. */
+/** A fresh, empty database for each test, with the sync's memory of the page as after a reload. */
 export async function resetDatabase() {
+  resetDelivery();
+  forgetLocalChanges();
   db.close();
   await db.delete();
   await db.open();

@@ -26,7 +26,9 @@ export function BulkCreatePage() {
   const ids = useId();
 
   const { run: submit, busy } = useOneAtATime(async () => {
-    if (await createBulkTasks(parseBulkLines(text), { projectId, status, priority }).catch(() => false)) navigate("/dashboard");
+    if (!(await createBulkTasks(parseBulkLines(text), { projectId, status, priority }).catch(() => false))) return false;
+    navigate("/dashboard");
+    return true;
   });
 
   return (

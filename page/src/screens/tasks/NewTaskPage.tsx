@@ -43,8 +43,10 @@ export function NewTaskPage() {
   const { run: save, busy } = useOneAtATime(async () => {
     setError("");
     const problem = await createTask(draft).catch(() => "");
-    if (problem === undefined) navigate("/dashboard");
-    else if (problem) setError(problem);
+    if (problem) setError(problem);
+    if (problem !== undefined) return false;
+    navigate("/dashboard");
+    return true;
   });
   const submit = (event: FormEvent) => {
     event.preventDefault();

@@ -1,6 +1,8 @@
 import { playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
 import { logActivity } from "../../store/activity";
+import { withOutbox } from "../../server-link/outbox";
+import { sendTaskCreation } from "../../server-link/write-through";
 import { db } from "../../store/db";
 import { addNotification } from "../../store/notifications";
 import type { Id, Task, TaskPriority, TaskStatus } from "../../store/types";
@@ -23,7 +25,7 @@ export interface BulkDefaults {
   priority: TaskPriority;
 }
 
-/** Adds every title in one bulk write with one timestamp, then the feedback. Stays local. */
+/** Adds every title in one bulk write with one timestamp, queues their creations, then the feedback. */
 export async function createBulkTasks(titles: readonly string[], defaults: BulkDefaults): Promise<boolean> {
   if (titles.length === 0) return false;
   const now = new Date();
@@ -36,7 +38,10 @@ export async function createBulkTasks(titles: readonly string[], defaults: BulkD
     createdAt: now,
     updatedAt: now,
   }));
-  await db.tasks.bulkAdd(tasks);
+  await withOutbox([db.tasks], async () => {
+    const ids = (await db.tasks.bulkAdd(tasks, { allKeys: true })) as Id[];
+    for (const [i, task] of tasks.entries()) await sendTaskCreation({ ...task, id: ids[i]! });
+  });
   const count = titles.length;
   playSuccessChime();
   toast.success(`${count} tasks injected`);

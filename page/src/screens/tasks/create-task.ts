@@ -2,6 +2,8 @@ import { minutesToMs } from "../../engine/format";
 import { playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
 import { logActivity } from "../../store/activity";
+import { withOutbox } from "../../server-link/outbox";
+import { sendTaskCreation } from "../../server-link/write-through";
 import { db } from "../../store/db";
 import { addNotification } from "../../store/notifications";
 import type { Id, Task, TaskPriority, TaskStatus } from "../../store/types";
@@ -24,7 +26,7 @@ export const taskRequiredError = "Task identifier is required";
 export const negativeEstimateError = "Time weight must be zero or more minutes";
 
 /**
- * Stores the new task locally (the companion server is not told) and gives the feedback.
+ * Stores the new task, queues its creation for the companion server, and gives the feedback.
  * Returns the error to show, or undefined once the task is stored.
  */
 export async function createTask(draft: TaskDraft): Promise<string | undefined> {
@@ -44,7 +46,10 @@ export async function createTask(draft: TaskDraft): Promise<string | undefined> 
     createdAt: now,
     updatedAt: now,
   };
-  await db.tasks.add(task);
+  await withOutbox([db.tasks], async () => {
+    const id = (await db.tasks.add(task)) as Id;
+    await sendTaskCreation({ ...task, id });
+  });
   playSuccessChime();
   toast.success(`Task "${title}" initialized`);
   void addNotification("Task Created", `New task: ${title}`, "success").catch(() => undefined);

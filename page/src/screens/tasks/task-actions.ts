@@ -4,6 +4,7 @@ import { changeTaskStatus, spacedStatus } from "../../engine/status";
 import { pauseTask, startTask } from "../../engine/time-tracking";
 import { playClick, playComplete, playDelete, playTimerPause, playTimerStart } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
+import { withOutbox } from "../../server-link/outbox";
 import { sendTaskDeletion } from "../../server-link/write-through";
 import { logActivity } from "../../store/activity";
 import { db } from "../../store/db";
@@ -39,11 +40,13 @@ export async function pauseTimerFromCard(task: Stored<Task>): Promise<void> {
   toast.info("Timer paused");
 }
 
-/** The server hears of it first; then the task's sessions and the task go. */
+/** The task's sessions and the task go, with the deletion queued for the server, in one transaction. */
 export async function deleteTask(task: Stored<Task>): Promise<void> {
-  sendTaskDeletion(task.id);
-  await db.sessions.where("taskId").equals(task.id).delete();
-  await db.tasks.delete(task.id);
+  await withOutbox([db.tasks, db.sessions], async () => {
+    await sendTaskDeletion(task.id);
+    await db.sessions.where("taskId").equals(task.id).delete();
+    await db.tasks.delete(task.id);
+  });
   playDelete();
   toast.success("Task deleted");
   quietly(addNotification("Task Deleted", task.title, "warning"));

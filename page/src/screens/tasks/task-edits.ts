@@ -6,6 +6,7 @@ import { pauseTask, startTask, stopTask } from "../../engine/time-tracking";
 import { wouldCreateCycle } from "../../engine/dependencies";
 import { playClick, playComplete, playError, playSuccessChime, playTimerPause, playTimerStart } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
+import { withOutbox } from "../../server-link/outbox";
 import { sendTaskUpdate, type TaskChange } from "../../server-link/write-through";
 import { logActivity } from "../../store/activity";
 import { db } from "../../store/db";
@@ -18,8 +19,10 @@ const about = (task: Stored<Task>) => ({ entityType: "task" as const, entityId: 
 /** Stores one field (undefined removes it) and sends it (null for a removed field). */
 async function storeField(task: Stored<Task>, change: TaskChange): Promise<void> {
   const [[field, value]] = Object.entries(change) as [[keyof Task, unknown]];
-  await db.tasks.update(task.id, { [field]: value ?? undefined, updatedAt: new Date() } as Partial<Task>);
-  sendTaskUpdate(task.id, change);
+  await withOutbox([db.tasks], async () => {
+    await db.tasks.update(task.id, { [field]: value ?? undefined, updatedAt: new Date() } as Partial<Task>);
+    await sendTaskUpdate(task.id, change);
+  });
 }
 
 export async function saveTitle(task: Stored<Task>, pending: string): Promise<void> {

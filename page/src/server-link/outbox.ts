@@ -1,0 +1,59 @@
+// The durable outbox: every change for the companion server is recorded in the same transaction as
+// the local write it describes, then delivered in order (delivery.ts). A change made while the
+// server is down, starting or on another port is kept until the server answers it.
+import type { Table } from "dexie";
+import { afterCommit, db } from "../store/db";
+import { deliverOutbox } from "./delivery";
+import type { Id, OutboxEntry, SyncedTable } from "../store/types";
+
+/** Changes queued during this page's life; a snapshot fetched before a change must not be applied after it. */
+let queued = 0;
+export const queuedChanges = () => queued;
+
+/** Ids deleted here during this page's life: an event or snapshot never brings one back. */
+const deletedHere = new Set<string>();
+export const deletedLocally = (table: SyncedTable, id: Id) => deletedHere.has(`${table}:${id}`);
+
+/** For tests: a fresh page's memory. */
+export function forgetLocalChanges(): void {
+  queued = 0;
+  deletedHere.clear();
+}
+
+/** A record moved to a new id (rekey.ts) takes its local deletion along. */
+export function renameDeleted(table: SyncedTable, from: Id, to: Id): void {
+  if (deletedHere.delete(`${table}:${from}`)) deletedHere.add(`${table}:${to}`);
+}
+
+/**
+ * Records one change. Inside a transaction that includes the outbox it joins that transaction
+ * (so the change is kept exactly when the local write is); elsewhere it is a transaction of its own.
+ */
+export async function queueChange(entry: OutboxEntry): Promise<void> {
+  await db.outbox.add(entry);
+  queued++;
+  if (entry.method === "DELETE" && entry.table && entry.recordId !== undefined) deletedHere.add(`${entry.table}:${entry.recordId}`);
+  afterCommit(deliverOutbox);
+}
+
+/**
+ * Runs `work` in one read-write transaction over `tables` and the outbox: the local writes and the
+ * changes they queue are kept together, or neither is.
+ */
+export function withOutbox<T>(tables: Table[], work: () => Promise<T>): Promise<T> {
+  return db.transaction("rw", [...tables, db.outbox], work);
+}
+
+/** Whether changes of the record still wait for the server. */
+export async function hasPending(table: SyncedTable, id: Id): Promise<boolean> {
+  return (await db.outbox.where("[table+recordId]").equals([table, id]).count()) > 0;
+}
+
+/** The record's creation, when it is still waiting for the server. */
+export async function pendingCreation(table: SyncedTable, id: Id): Promise<OutboxEntry | undefined> {
+  return db.outbox
+    .where("[table+recordId]")
+    .equals([table, id])
+    .filter((e) => e.creation === true)
+    .first();
+}
