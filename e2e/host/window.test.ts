@@ -113,7 +113,7 @@ describe("the program's window", () => {
     }
   });
 
-  it("opens ZandrelDB at schema version 4 with its six tables", async () => {
+  it("opens ZandrelDB at schema version 5: the six tables of version 4 and the outbox", async () => {
     const session = await openWindow();
     try {
       await waitUntil(() => session.execute<boolean>(`return document.readyState === "complete" || undefined`), "load");
@@ -121,8 +121,8 @@ describe("the program's window", () => {
         session,
         `return { version: database.version, stores: [...database.objectStoreNames].sort() };`,
       );
-      expect(shape.version / 10).toBe(4); // Dexie keeps schema version n as IndexedDB version n × 10
-      expect(shape.stores).toEqual(["activityLogs", "notifications", "projects", "sessions", "settings", "tasks"]);
+      expect(shape.version / 10).toBe(5); // Dexie keeps schema version n as IndexedDB version n × 10
+      expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessions", "settings", "tasks"]);
     } finally {
       await session.close();
     }

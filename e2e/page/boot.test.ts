@@ -35,7 +35,7 @@ describe("page boot", () => {
     await expect.poll(screenText).toBe(shown);
   });
 
-  it("opens ZandrelDB at schema version 4 with its six tables", async () => {
+  it("opens ZandrelDB at schema version 5: the six tables of version 4 and the outbox", async () => {
     await page.goto(`${browser.origin}/dashboard`);
     const shape = await page.evaluate(async () => {
       // Wait for the page's own open (and upgrade) to finish before looking.
@@ -52,8 +52,8 @@ describe("page boot", () => {
       return { stores, version };
     });
     // Dexie keeps schema version n as IndexedDB version n × 10.
-    expect(shape.version / 10).toBe(4);
-    expect(shape.stores).toEqual(["activityLogs", "notifications", "projects", "sessions", "settings", "tasks"]);
+    expect(shape.version / 10).toBe(5);
+    expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessions", "settings", "tasks"]);
   });
 
   it("numbers records the way IndexedDB's key generator does: no reuse, not even after clearing", async () => {

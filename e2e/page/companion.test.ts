@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { browserPage } from "../support/browser-page";
 import { startCompanion, type Companion } from "../support/companion";
-import { seed } from "../support/seed";
+import { readStore, seed } from "../support/seed";
+import { typeInto } from "../support/typing";
 
 // The page in Chromium against our real companion server, as other tools would use it.
 const view = browserPage();
@@ -39,5 +40,105 @@ describe("the page with the companion server", () => {
     const endsOfSessions = async () =>
       ((await api("GET", "/api/sessions")) as { task_id: number; end: string | null }[]).filter((s) => s.task_id === task.id).map((s) => s.end);
     await expect.poll(endsOfSessions).toEqual([expect.any(String)]);
+  });
+});
+
+describe("one id, one record, on both sides", () => {
+  type Row = { id: number; title: string };
+  const titlesOnServer = async () => ((await api("GET", "/api/tasks")) as Row[]).map((t) => `${t.id}:${t.title}`).sort();
+  const titlesInPage = async () =>
+    (await readStore<Row>(view.page, "tasks")).map((t) => `${t.id}:${t.title}`).sort();
+
+  async function openWith(path: string) {
+    const { page } = view;
+    await page.goto(`${view.origin}${path}`);
+    await seed(page, { settings: [{ key: "serverPort", value: companion.port }] });
+    await page.reload();
+    await page.locator("h1").first().waitFor();
+    await expect.poll(async () => (await api("GET", "/api/status")).listeners).toBeGreaterThan(0);
+  }
+
+  it("keeps a task typed in the window and a tool's task made after it, each under its own id on both sides", async () => {
+    await api("POST", "/api/clear-data");
+    for (const title of ["One", "Two", "Three"]) await api("POST", "/api/tasks", { title });
+    await openWith("/tasks/new");
+    const { page } = view;
+    await expect.poll(titlesInPage).toHaveLength(3);
+    await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Book flights for offsite");
+    await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).click();
+    await page.getByText('Task "Book flights for offsite" initialized').waitFor();
+    await api("POST", "/api/tasks", { title: "Made by a tool" });
+
+    await expect.poll(titlesOnServer).toHaveLength(5);
+    await expect.poll(titlesInPage).toEqual(await titlesOnServer());
+    expect((await titlesOnServer()).map((t) => t.split(":")[1]).sort()).toEqual(["Book flights for offsite", "Made by a tool", "One", "Three", "Two"]);
+  });
+
+  it("a task the companion has not heard of yet moves to a fresh id when a tool takes its id first; nothing is lost", async () => {
+    await api("POST", "/api/clear-data");
+    await api("POST", "/api/tasks", { title: "One" });
+    await openWith("/tasks/new");
+    const { page } = view;
+    await expect.poll(titlesInPage).toHaveLength(1);
+    // The window's creations do not get through until the tool has made its task.
+    const blocked = `${companion.base}/api/tasks`;
+    await page.route(blocked, (route) => route.abort());
+    await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Typed while down");
+    await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).click();
+    await page.getByText('Task "Typed while down" initialized').waitFor();
+    const typed = (await readStore<Row>(page, "tasks")).find((t) => t.title === "Typed while down")!;
+    const tool = await api("POST", "/api/tasks", { title: "Tool was first" });
+    expect(tool.id).toBe(typed.id);
+    await page.unroute(blocked);
+    await expect.poll(titlesOnServer).toHaveLength(3);
+    await expect.poll(titlesInPage).toEqual(await titlesOnServer());
+    expect(await titlesOnServer()).toContain(`${tool.id}:Tool was first`);
+    expect((await titlesOnServer()).some((t) => t.endsWith(":Typed while down") && !t.startsWith(`${tool.id}:`))).toBe(true);
+  });
+
+  it("a running timer ended from the status menu stays ended after a reload", async () => {
+    await api("POST", "/api/clear-data");
+    const task = await api("POST", "/api/tasks", { title: "Timed" });
+    await openWith("/dashboard");
+    const { page } = view;
+    const card = page.locator(`[data-slot=task-card][data-task-id="${task.id}"]`);
+    await card.getByRole("button", { name: /^Actions for/ }).click();
+    await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Start Timer" }).click();
+    await page.getByText("Timer started").waitFor();
+    await card.getByRole("button", { name: /^Actions for/ }).click();
+    await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Done", exact: true }).click();
+    await page.getByText("Task completed: Timed").waitFor();
+    const ends = async () => ((await api("GET", "/api/sessions")) as { end: string | null }[]).map((s) => s.end);
+    await expect.poll(ends).toEqual([expect.any(String)]);
+    await page.reload();
+    await page.locator("h1").first().waitFor();
+    await expect.poll(async () => (await readStore<{ end?: Date }>(page, "sessions")).map((s) => s.end instanceof Date)).toEqual([true]);
+    expect(await page.getByRole("region", { name: "Timers" }).count()).toBe(0);
+  });
+
+  it("a deletion made while the companion is stopped stays deleted once it is back and the page reloads", async () => {
+    await api("POST", "/api/clear-data");
+    const doomed = await api("POST", "/api/tasks", { title: "Doomed" });
+    await api("POST", "/api/tasks", { title: "Kept" });
+    await openWith("/dashboard");
+    const { page } = view;
+    const card = page.locator(`[data-slot=task-card][data-task-id="${doomed.id}"]`);
+    await card.waitFor();
+    await companion.stop();
+    try {
+      await card.getByRole("button", { name: /^Actions for/ }).click();
+      await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Delete Task" }).click();
+      await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
+      await page.getByText("Task deleted").waitFor();
+      await page.reload();
+      await page.locator("h1").first().waitFor();
+    } finally {
+      await companion.start();
+    }
+    await expect.poll(titlesOnServer).toEqual([expect.stringMatching(/:Kept$/)]);
+    await page.reload();
+    await page.locator("h1").first().waitFor();
+    await expect.poll(async () => (await api("GET", "/api/status")).listeners).toBeGreaterThan(0);
+    await expect.poll(titlesInPage).toEqual(await titlesOnServer());
   });
 });

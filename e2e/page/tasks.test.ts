@@ -12,6 +12,8 @@ let page: Page;
 
 beforeAll(async () => {
   companion = await startCompanionDouble();
+  // No snapshot: these tests look at what the screens send, not at records the server lacks.
+  companion.snapshot = { status: 503, body: {} };
 });
 afterAll(() => companion?.close());
 beforeEach(() => {
@@ -177,7 +179,7 @@ describe("task form", () => {
     expect(await readStore(page, "tasks")).toEqual([]);
   });
 
-  it("creates a task with every field, sends nothing, and shows it on the dashboard", async () => {
+  it("creates a task with every field, sends its creation with its id, and shows it on the dashboard", async () => {
     await open("/tasks/new", {
       projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: Date.now() }],
       tasks: [task(1, { title: "Design API" }), task(2, { title: "Write docs" }), task(3, { title: "deploy" })],
@@ -204,7 +206,13 @@ describe("task form", () => {
     const created = (await readStore<Record<string, unknown>>(page, "tasks")).find((t) => t.title === "Launch");
     expect(created).toMatchObject({ description: "Ship **it**", status: "paused", projectId: 1, dependencies: [2], estimatedTime: 2_700_000, priority: "medium" });
     await expect.poll(() => page.locator('section[data-group="Paused"]').innerText()).toContain("Launch");
-    expect(writes()).toEqual([]);
+    await expect.poll(writes).toEqual([
+      {
+        method: "POST",
+        path: "/api/tasks",
+        body: expect.objectContaining({ id: created!.id, title: "Launch", status: "paused", projectId: 1, dependencies: [2], estimatedTime: 2_700_000 }),
+      },
+    ]);
   });
 });
 
@@ -433,7 +441,12 @@ describe("bulk creation", () => {
       ["Beta", "in_progress", 1],
     ]);
     expect(await readStore(page, "sessions")).toEqual([]);
-    expect(writes()).toEqual([]);
+    await expect
+      .poll(() => writes().map((w) => [w.method, w.path, (w.body as { id: number; title: string }).title]))
+      .toEqual([
+        ["POST", "/api/tasks", "Alpha"],
+        ["POST", "/api/tasks", "Beta"],
+      ]);
   });
 });
 
@@ -460,7 +473,7 @@ describe("moving between tasks", () => {
     expect(await page.getByRole("textbox", { name: "Link address" }).inputValue()).toBe("");
     expect(await page.locator("section[aria-label='Technical Specifications']").innerText()).toContain("second text");
     expect((await readStore<{ id: number; description: string }>(page, "tasks")).map((t) => t.description)).toEqual(["first text", "second text"]);
-    expect(writes()).toEqual([]);
+    expect(writes().filter((w) => w.method === "PATCH")).toEqual([]);
   });
 
   it("keeps typed digits, commits the estimate on Enter, follows other tasks and outside changes, and refuses negatives", async () => {

@@ -11,6 +11,8 @@ export interface Companion {
   readonly dataHome: string;
   restart(): Promise<void>;
   stop(): Promise<void>;
+  /** Starts it again after `stop`, on the same port and data. */
+  start(): Promise<void>;
   /** Stops it and removes its data. */
   dispose(): Promise<void>;
 }
@@ -31,6 +33,9 @@ export async function startCompanion(extraArgs: string[] = [], env: NodeJS.Proce
       running = await launch();
     },
     stop: () => running.stop(),
+    async start() {
+      running = await launch();
+    },
     async dispose() {
       await running.stop();
       rmSync(dataHome, { recursive: true, force: true });

@@ -17,7 +17,7 @@ const dateFields = new Set(["createdAt", "updatedAt", "start", "end", "dueDate"]
  * has opened it; the page's live queries then show them.
  */
 export async function seed(page: Page, records: Seed): Promise<void> {
-  await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "ZandrelDB" && d.version === 40));
+  await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "ZandrelDB" && d.version === 50));
   await page.evaluate(
     async ({ records, dateFields }) => {
       const database = await new Promise<IDBDatabase>((resolve, reject) => {
