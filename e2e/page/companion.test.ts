@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { browserPage } from "../support/browser-page";
 import { startCompanion, type Companion } from "../support/companion";
 import { readStore, seed } from "../support/seed";
-import { typeInto } from "../support/typing";
+import { toast, typeInto } from "../support/typing";
 
 // The page in Chromium against our real companion server, as other tools would use it.
 const view = browserPage();
@@ -66,7 +66,7 @@ describe("one id, one record, on both sides", () => {
     await expect.poll(titlesInPage).toHaveLength(3);
     await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Book flights for offsite");
     await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).click();
-    await page.getByText('Task "Book flights for offsite" initialized').waitFor();
+    await toast(page, 'Task "Book flights for offsite" initialized').waitFor();
     await api("POST", "/api/tasks", { title: "Made by a tool" });
 
     await expect.poll(titlesOnServer).toHaveLength(5);
@@ -85,7 +85,7 @@ describe("one id, one record, on both sides", () => {
     await page.route(blocked, (route) => route.abort());
     await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Typed while down");
     await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).click();
-    await page.getByText('Task "Typed while down" initialized').waitFor();
+    await toast(page, 'Task "Typed while down" initialized').waitFor();
     const typed = (await readStore<Row>(page, "tasks")).find((t) => t.title === "Typed while down")!;
     const tool = await api("POST", "/api/tasks", { title: "Tool was first" });
     expect(tool.id).toBe(typed.id);
@@ -104,10 +104,10 @@ describe("one id, one record, on both sides", () => {
     const card = page.locator(`[data-slot=task-card][data-task-id="${task.id}"]`);
     await card.getByRole("button", { name: /^Actions for/ }).click();
     await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Start Timer" }).click();
-    await page.getByText("Timer started").waitFor();
+    await toast(page, "Timer started").waitFor();
     await card.getByRole("button", { name: /^Actions for/ }).click();
     await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Done", exact: true }).click();
-    await page.getByText("Task completed: Timed").waitFor();
+    await toast(page, "Task completed: Timed").waitFor();
     const ends = async () => ((await api("GET", "/api/sessions")) as { end: string | null }[]).map((s) => s.end);
     await expect.poll(ends).toEqual([expect.any(String)]);
     await page.reload();
@@ -129,7 +129,7 @@ describe("one id, one record, on both sides", () => {
       await card.getByRole("button", { name: /^Actions for/ }).click();
       await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Delete Task" }).click();
       await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
-      await page.getByText("Task deleted").waitFor();
+      await toast(page, "Task deleted").waitFor();
       await page.reload();
       await page.locator("h1").first().waitFor();
     } finally {

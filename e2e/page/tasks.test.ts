@@ -3,7 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
 import { browserPage } from "../support/browser-page";
 import { readStore, seed, task, type Seed } from "../support/seed";
-import { typeInto } from "../support/typing";
+import { toast, typeInto } from "../support/typing";
 
 const browser = browserPage({ width: 1280, height: 900 });
 const server = browser;
@@ -108,7 +108,7 @@ describe("task card menu", () => {
     await open("/dashboard", { tasks: [task(1, { title: "Ship", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 5000 }] });
     const menu = await openMenu(1);
     await menu.getByRole("button", { name: "Done", exact: true }).click();
-    await page.getByText("Task completed: Ship").waitFor();
+    await toast(page, "Task completed: Ship").waitFor();
     await expect.poll(async () => (await readStore(page, "sessions"))[0]?.end).toBeTruthy();
     await expect.poll(() => readStore(page, "notifications")).toEqual([expect.objectContaining({ title: "Task Completed", message: "Ship", type: "success" })]);
     await expect.poll(() => readStore(page, "activityLogs")).toEqual([
@@ -120,7 +120,7 @@ describe("task card menu", () => {
   it("another status plays the click, says so and logs it without a notification", async () => {
     await open("/dashboard", { tasks: [task(1, { title: "Ship", status: "not_started" })] });
     await (await openMenu(1)).getByRole("button", { name: "Blocked" }).click();
-    await page.getByText("Status → blocked").waitFor();
+    await toast(page, "Status → blocked").waitFor();
     await expect.poll(() => readStore(page, "activityLogs")).toEqual([expect.objectContaining({ action: "task_status_changed", title: "Ship → blocked" })]);
     expect(await readStore(page, "notifications")).toEqual([]);
   });
@@ -128,14 +128,14 @@ describe("task card menu", () => {
   it("starts and pauses a timer: the timer bar follows and the server hears of both", async () => {
     await open("/dashboard", { tasks: [task(1, { title: "Ship", status: "not_started" })] });
     await (await openMenu(1)).getByRole("button", { name: "Start Timer" }).click();
-    await page.getByText("Timer started").waitFor();
+    await toast(page, "Timer started").waitFor();
     const bar = page.getByRole("region", { name: "Timers" });
     await bar.getByRole("button", { name: "Pause Ship" }).waitFor();
     const clock = () => bar.locator("span.font-mono").innerText();
     const first = await clock();
     await expect.poll(clock, { timeout: 3000 }).not.toBe(first);
     await (await openMenu(1)).getByRole("button", { name: "Pause Timer" }).click();
-    await page.getByText("Timer paused").waitFor();
+    await toast(page, "Timer paused").waitFor();
     const [session] = await readStore<{ id: number; end?: Date }>(page, "sessions");
     await expect.poll(() => writes().map((w) => `${w.method} ${w.path} ${Object.keys(w.body as object)}`)).toEqual([
       "PATCH /api/tasks/1 status",
@@ -158,7 +158,7 @@ describe("task card menu", () => {
     const dialog = page.getByRole("alertdialog");
     expect(await dialog.innerText()).toContain('This will permanently delete "Doomed" and all its sessions. This action cannot be undone.');
     await dialog.getByRole("button", { name: "Delete" }).click();
-    await page.getByText("Task deleted").waitFor();
+    await toast(page, "Task deleted").waitFor();
     await expect.poll(async () => (await readStore(page, "tasks")).map((t) => t.title)).toEqual(["Kept"]);
     await expect.poll(async () => (await readStore(page, "sessions")).map((s) => s.taskId)).toEqual([2]);
     await expect.poll(tiles).toContainEqual("Uptime 0.0h");
@@ -202,7 +202,7 @@ describe("task form", () => {
     await typeInto(page.getByLabel("Time_Weight"), "45");
     await submit();
     await page.waitForURL(`${server.origin}/dashboard`);
-    await page.getByText('Task "Launch" initialized').waitFor();
+    await toast(page, 'Task "Launch" initialized').waitFor();
     const created = (await readStore<Record<string, unknown>>(page, "tasks")).find((t) => t.title === "Launch");
     expect(created).toMatchObject({ description: "Ship **it**", status: "paused", projectId: 1, dependencies: [2], estimatedTime: 2_700_000, priority: "medium" });
     await expect.poll(() => page.locator('section[data-group="Paused"]').innerText()).toContain("Launch");
@@ -246,7 +246,7 @@ describe("task detail", () => {
     const input = page.getByRole("textbox", { name: "Title" });
     await typeInto(input, "  Renamed  ");
     await input.press("Enter");
-    await page.getByText("Title updated").waitFor();
+    await toast(page, "Title updated").waitFor();
     await page.getByRole("heading", { name: "Renamed" }).click();
     await typeInto(page.getByRole("textbox", { name: "Title" }), "Not saved");
     await page.keyboard.press("Escape");
@@ -254,10 +254,10 @@ describe("task detail", () => {
 
     await page.getByRole("combobox", { name: "Priority" }).click();
     await page.getByRole("option", { name: "CRITICAL" }).click();
-    await page.getByText("Priority → critical", { exact: true }).waitFor();
+    await toast(page, "Priority → critical").waitFor();
     await page.getByRole("combobox", { name: "Project" }).click();
     await page.getByRole("option", { name: "Unassigned" }).click();
-    await page.getByText("Project updated").waitFor();
+    await toast(page, "Project updated").waitFor();
     const estimate = page.getByRole("spinbutton", { name: "Estimation" });
     await typeInto(estimate, "90");
     await estimate.press("Enter");
@@ -297,7 +297,7 @@ describe("task detail", () => {
       .poll(() => options.evaluateAll((els) => els.filter((e) => !e.hasAttribute("data-disabled")).map((e) => e.textContent?.trim())))
       .toEqual(["checknot started", "in progress", "blocked"]);
     await page.getByRole("option", { name: "blocked" }).click();
-    await page.getByText("Status updated to blocked").waitFor();
+    await toast(page, "Status updated to blocked").waitFor();
     await expect.poll(() => readStore(page, "activityLogs")).toEqual([expect.objectContaining({ title: "Main → blocked", detail: "not_started → blocked" })]);
     await expect.poll(() => readStore(page, "notifications")).toEqual([expect.objectContaining({ title: "Status Changed", message: "Main → blocked" })]);
   });
@@ -308,15 +308,15 @@ describe("task detail", () => {
     await expect.poll(() => control("Play").isEnabled()).toBe(true);
     await expect.poll(() => control("Pause").isDisabled()).toBe(true);
     await control("Play").click();
-    await page.getByText("Timer started").waitFor();
+    await toast(page, "Timer started").waitFor();
     const elapsed = () => page.locator("[data-slot=task-control-bar] .font-mono").innerText();
     const first = await elapsed();
     await expect.poll(elapsed, { timeout: 3000 }).not.toBe(first);
     await control("Pause").click();
-    await page.getByText("Timer paused").waitFor();
+    await toast(page, "Timer paused").waitFor();
     await control("Stop").click();
     await page.getByRole("menuitem", { name: "Partial Done" }).click();
-    await page.getByText("Task marked as partial done").waitFor();
+    await toast(page, "Task marked as partial done").waitFor();
     await expect.poll(async () => (await readStore<{ title: string }>(page, "notifications")).map((n) => n.title).sort()).toEqual(
       ["Partial Completion", "Timer Paused", "Timer Started"],
     );
@@ -327,10 +327,10 @@ describe("task detail", () => {
     await open("/tasks/1", detailRecords);
     const picker = page.getByRole("list", { name: "Tasks to depend on" });
     await picker.getByRole("button", { name: /Follower/ }).click();
-    await page.getByText("Adding this dependency would create a cycle").waitFor();
+    await toast(page, "Adding this dependency would create a cycle").waitFor();
     expect((await readStore<{ id: number; dependencies: number[] }>(page, "tasks")).find((t) => t.id === 1)!.dependencies).toEqual([2, 3]);
     await page.getByRole("button", { name: "Remove dependency Prerequisite" }).click();
-    await page.getByText("Dependencies updated").waitFor();
+    await toast(page, "Dependencies updated").waitFor();
     await expect.poll(bodies).toEqual([{ dependencies: [3] }]);
     expect(await page.locator("[data-relation=blocking]").innerText()).toContain("Follower");
     expect(await page.locator("[data-relation=blocked-by]").innerText()).toContain("Open prerequisite");
@@ -434,7 +434,7 @@ describe("bulk creation", () => {
     await page.getByRole("option", { name: "Atlas" }).click();
     await button.click();
     await page.waitForURL(`${server.origin}/dashboard`);
-    await page.getByText("2 tasks injected").waitFor();
+    await toast(page, "2 tasks injected").waitFor();
     const tasks = await readStore<{ title: string; status: string; projectId: number }>(page, "tasks");
     expect(tasks.map((t) => [t.title, t.status, t.projectId])).toEqual([
       ["Alpha", "in_progress", 1],
@@ -535,7 +535,7 @@ describe("double submits", () => {
     await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Once");
     await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).dblclick();
     await page.waitForURL(`${server.origin}/dashboard`);
-    await page.getByText('Task "Once" initialized').waitFor();
+    await toast(page, 'Task "Once" initialized').waitFor();
     expect((await readStore<{ title: string }>(page, "tasks")).map((t) => t.title)).toEqual(["Once"]);
   });
 
@@ -576,9 +576,13 @@ describe("layout of the task screens", () => {
     expect(box.x).toBeGreaterThanOrEqual(content.x);
     expect(Math.abs(box.x + box.width / 2 - (content.x + content.width / 2))).toBeLessThanOrEqual(2);
     await page.locator("[data-slot=task-control-bar]").getByRole("button", { name: "Play", exact: true }).click();
-    const toast = page.locator("[data-sonner-toast]").first();
-    await toast.waitFor();
-    await expect.poll(async () => (await toast.boundingBox())!.y + (await toast.boundingBox())!.height).toBeLessThanOrEqual((await bar.boundingBox())!.y);
+    const started = toast(page, "Timer started");
+    await started.waitFor();
+    const bottomOf = async () => {
+      const box = (await started.boundingBox())!;
+      return box.y + box.height;
+    };
+    await expect.poll(bottomOf).toBeLessThanOrEqual((await bar.boundingBox())!.y);
   });
 
   it("closes the Stop menu with Escape, and the calendar opens on the due date's month", async () => {
