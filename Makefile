@@ -17,13 +17,17 @@ SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 PAGE_SOURCES := $(shell find page -type f -not -path '*/node_modules/*' 2>/dev/null) package.json package-lock.json
 HOST_SOURCES := $(shell find host -type f 2>/dev/null)
 
-.PHONY: run test deps debian-packages node-check page host companion install-companion dev bench clean
+.PHONY: run test sync-property deps debian-packages node-check page host companion install-companion dev bench clean
 
 run: deps page host install-companion
 	PATH="$(PREFIX)/bin:$$PATH" $(HOST_BUILD)/zandrel
 
 test: deps page host companion
 	scripts/test-all.sh
+
+# Random interleavings of window, tools and restarts against the real companion (SYNC_PROPERTY_SEED repeats one).
+sync-property: deps companion
+	SYNC_PROPERTY=1 npx vitest run --config e2e/vitest.config.ts companion/sync-property.test.ts
 
 deps: debian-packages node-check node_modules/.package-lock.json
 

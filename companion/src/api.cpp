@@ -152,7 +152,11 @@ private:
                 {{"tasks", store_.all(Kind::Task)},
                  {"projects", store_.all(Kind::Project)},
                  {"sessions", store_.all(Kind::Session)},
-                 {"activityLogs", store_.all(Kind::Activity)}},
+                 {"activityLogs", store_.all(Kind::Activity)},
+                 {"deleted",
+                  {{"tasks", store_.deletedIds(Kind::Task)},
+                   {"projects", store_.deletedIds(Kind::Project)},
+                   {"sessions", store_.deletedIds(Kind::Session)}}}},
                 {}};
     }
     Response list(Kind kind) { return {200, store_.all(kind), {}}; }

@@ -190,7 +190,8 @@ std::optional<long long> idOf(const Json& value) {
 
 bool sameRecord(Kind kind, const Json& stored, const Json& sent) {
     if (kind == Kind::Session) return stored.value("task_id", Json()) == sent.value("task_id", Json()) && stored.value("start", Json()) == sent.value("start", Json());
-    return stored.value("created_at", Json()) == sent.value("created_at", Json());
+    const char* name = kind == Kind::Project ? "name" : "title";
+    return stored.value("created_at", Json()) == sent.value("created_at", Json()) && stored.value(name, Json()) == sent.value(name, Json());
 }
 
 bool isTaskStatus(const Json& value) {

@@ -42,7 +42,7 @@ bool isTaskStatus(const Json& value);
 enum class Kind { Task, Project, Session, Activity };
 
 // Whether a creation sent again names the record already stored under its id: the same creation
-// time (tasks, projects), or the same task and start (sessions).
+// time and title (tasks) or name (projects), or the same task and start (sessions).
 bool sameRecord(Kind kind, const Json& stored, const Json& sent);
 
 }  // namespace companion

@@ -81,6 +81,7 @@ Store::Store(const std::string& path) {
     exec("CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, id INTEGER NOT NULL, body TEXT NOT NULL, PRIMARY KEY (kind, id))");
     exec("CREATE TABLE IF NOT EXISTS highest_ids (kind TEXT PRIMARY KEY, id INTEGER NOT NULL)");
     exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS deleted_ids (kind TEXT NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (kind, id))");
 }
 
 Store::~Store() {
@@ -118,6 +119,7 @@ std::vector<Json> Store::sessionsOf(long long taskId) {
 void Store::put(Kind kind, const Json& record) {
     long long id = record.at("id").get<long long>();
     Statement(db_, "INSERT OR REPLACE INTO records (kind, id, body) VALUES (?1, ?2, ?3)").bind(1, kindName(kind)).bind(2, id).bind(3, record.dump()).step();
+    Statement(db_, "DELETE FROM deleted_ids WHERE kind = ?1 AND id = ?2").bind(1, kindName(kind)).bind(2, id).step();
     Statement(db_, "INSERT INTO highest_ids (kind, id) VALUES (?1, ?2) ON CONFLICT (kind) DO UPDATE SET id = max(id, excluded.id)")
         .bind(1, kindName(kind))
         .bind(2, id)
@@ -125,16 +127,31 @@ void Store::put(Kind kind, const Json& record) {
 }
 
 bool Store::remove(Kind kind, long long id) {
+    Statement(db_, "INSERT OR IGNORE INTO deleted_ids (kind, id) SELECT kind, id FROM records WHERE kind = ?1 AND id = ?2")
+        .bind(1, kindName(kind))
+        .bind(2, id)
+        .step();
     Statement(db_, "DELETE FROM records WHERE kind = ?1 AND id = ?2").bind(1, kindName(kind)).bind(2, id).step();
     return sqlite3_changes(db_) > 0;
 }
 
 void Store::removeSessionsOf(long long taskId) {
-    Statement(db_, "DELETE FROM records WHERE kind = 'session' AND json_extract(body, '$.task_id') = ?1").bind(1, taskId).step();
+    const char* where = "kind = 'session' AND json_extract(body, '$.task_id') = ?1";
+    Statement(db_, (std::string("INSERT OR IGNORE INTO deleted_ids (kind, id) SELECT kind, id FROM records WHERE ") + where).c_str()).bind(1, taskId).step();
+    Statement(db_, (std::string("DELETE FROM records WHERE ") + where).c_str()).bind(1, taskId).step();
 }
 
 void Store::clear(Kind kind) {
+    Statement(db_, "INSERT OR IGNORE INTO deleted_ids (kind, id) SELECT kind, id FROM records WHERE kind = ?1").bind(1, kindName(kind)).step();
     Statement(db_, "DELETE FROM records WHERE kind = ?1").bind(1, kindName(kind)).step();
+}
+
+std::vector<long long> Store::deletedIds(Kind kind) {
+    Statement statement(db_, "SELECT id FROM deleted_ids WHERE kind = ?1 ORDER BY id");
+    statement.bind(1, kindName(kind));
+    std::vector<long long> ids;
+    while (statement.step()) ids.push_back(statement.number(0));
+    return ids;
 }
 
 long long Store::nextId(Kind kind) {

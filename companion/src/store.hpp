@@ -1,6 +1,6 @@
 #pragma once
 // The server's data in one SQLite file: records of four kinds stored as JSON under their ids,
-// the settings, and for each kind the highest id ever seen, so that a new record never takes the
+// the settings, the ids of removed records, and for each kind the highest id ever seen, so that a new record never takes the
 // id of one that existed before. Every statement binds its values; none is built from input.
 
 #include "records.hpp"
@@ -33,6 +33,9 @@ public:
     bool remove(Kind kind, long long id);
     void removeSessionsOf(long long taskId);
     void clear(Kind kind);
+    // The ids of records that were removed and not stored again, in order: a window that still
+    // holds one of them knows it was deleted here, not that it never arrived.
+    std::vector<long long> deletedIds(Kind kind);
     // Above every id of the kind seen so far, deleted ones included.
     long long nextId(Kind kind);
     void saveSetting(const std::string& key, const Json& value);

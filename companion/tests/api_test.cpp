@@ -125,5 +125,17 @@ TEST_F(ApiTest, TheSnapshotHoldsEveryKindAndClearDataEmptiesIt) {
     EXPECT_EQ(call("GET", "/sync").body["tasks"].size(), 0u);
 }
 
+TEST_F(ApiTest, TheSnapshotNamesDeletedRecordsUntilTheyAreStoredAgain) {
+    for (int i = 0; i < 3; i++) call("POST", "/api/tasks", R"({"title":"A"})");
+    call("POST", "/api/tasks/2/start");
+    call("DELETE", "/api/tasks/2");
+    call("DELETE", "/api/tasks/9");
+    auto deleted = call("GET", "/sync").body["deleted"];
+    EXPECT_EQ(deleted["tasks"], Json::array({2}));
+    EXPECT_EQ(deleted["sessions"], Json::array({1}));
+    EXPECT_EQ(call("POST", "/api/tasks", R"({"id":2,"title":"Back","createdAt":"2026-12-15T08:00:00.000Z"})").status, 201);
+    EXPECT_EQ(call("GET", "/sync").body["deleted"]["tasks"], Json::array());
+}
+
 }  // namespace
 }  // namespace companion

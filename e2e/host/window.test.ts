@@ -113,7 +113,7 @@ describe("the program's window", () => {
     }
   });
 
-  it("opens ZandrelDB at schema version 5: the six tables of version 4 and the outbox", async () => {
+  it("opens ZandrelDB at schema version 5: the six tables of version 4, the outbox and the sync notes", async () => {
     const session = await openWindow();
     try {
       await waitUntil(() => session.execute<boolean>(`return document.readyState === "complete" || undefined`), "load");
@@ -122,7 +122,7 @@ describe("the program's window", () => {
         `return { version: database.version, stores: [...database.objectStoreNames].sort() };`,
       );
       expect(shape.version / 10).toBe(5); // Dexie keeps schema version n as IndexedDB version n × 10
-      expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessions", "settings", "tasks"]);
+      expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessions", "settings", "syncState", "tasks"]);
     } finally {
       await session.close();
     }
@@ -184,7 +184,7 @@ describe("the task screens in the real window", () => {
       );
       await click(`[data-slot=task-card][data-task-id="${card}"]`);
       await waitUntil(async () => (await session.url()).endsWith(`/tasks/${card}`) || undefined, "the task's screen");
-      expect(await text("h1")).toContain("Typed in the window");
+      await waitUntil(async () => ((await text("h1")).includes("Typed in the window") ? true : undefined), "the task's title");
 
       await session.execute(`[...document.querySelectorAll("[data-slot=task-control-bar] button")].find((b) => b.textContent.includes("Play")).click(); return null`);
       await waitUntil(async () => ((await text('[aria-label="Timers"]')).includes("Typed in the window") ? true : undefined), "the timer bar to show the task");

@@ -444,7 +444,8 @@ describe("reminders", () => {
     await open("/dashboard", running(0.02));
     await page.waitForSelector("[data-timer-entry]");
     expect(await unread().count()).toBe(0);
-    await expect.poll(() => unread().textContent(), { timeout: 5000 }).toBe("2");
+    // Both timers are reminded at each tick; under load more than one tick may pass before a look.
+    await expect.poll(async () => Number(await unread().textContent().catch(() => "0")), { timeout: 5000 }).toBeGreaterThanOrEqual(2);
     await page.getByRole("button", { name: "Notifications" }).click();
     await expect.poll(() => page.locator("[data-read]").count()).toBeGreaterThanOrEqual(2);
     const texts = await page.locator("[data-read]").allTextContents();

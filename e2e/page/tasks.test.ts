@@ -114,7 +114,10 @@ describe("task card menu", () => {
     await expect.poll(() => readStore(page, "activityLogs")).toEqual([
       expect.objectContaining({ action: "task_completed", title: "Completed: Ship", entityType: "task", entityId: 1 }),
     ]);
-    await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/tasks/1", body: { status: "done" } }]);
+    await expect.poll(writes).toEqual([
+      { method: "PATCH", path: "/api/tasks/1", body: { status: "done" } },
+      { method: "PATCH", path: "/api/sessions/1", body: { end: expect.any(String) } },
+    ]);
   });
 
   it("another status plays the click, says so and logs it without a notification", async () => {
@@ -486,7 +489,7 @@ describe("moving between tasks", () => {
     await estimate.press("Enter");
     await page.getByText("45Mins").waitFor();
     await expect.poll(async () => (await readStore<{ id: number; estimatedTime?: number }>(page, "tasks"))[0]!.estimatedTime).toBe(2_700_000);
-    expect(writes().map((w) => w.body)).toEqual([{ estimatedTime: 2_700_000 }]);
+    await expect.poll(() => writes().map((w) => w.body)).toEqual([{ estimatedTime: 2_700_000 }]);
 
     // Backspacing to empty keeps the focus; leaving the field removes the estimate.
     await estimate.press("Backspace");

@@ -4,7 +4,7 @@ import { defaultStatusColors } from "../store/settings";
 import type { Stored, Task, TaskStatus } from "../store/types";
 import { withOutbox } from "../server-link/outbox";
 import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
-import { firstOpenSession } from "../store/queries";
+import { firstOpenSession, unmovedTask } from "../store/queries";
 
 export const statusTransitions: Readonly<Record<TaskStatus, readonly TaskStatus[]>> = {
   not_started: ["in_progress", "blocked"],
@@ -78,6 +78,7 @@ export async function changeTaskStatus(task: Stored<Task>, next: TaskStatus): Pr
   if (!canTransition(task.status, next)) return false;
   const now = new Date();
   await withOutbox([db.tasks, db.sessions], async () => {
+    await unmovedTask(task);
     await db.tasks.update(task.id, { status: next, updatedAt: now });
     await sendTaskUpdate(task.id, { status: next });
     if (next === "done" || next === "partial_done") {

@@ -1,7 +1,7 @@
 // Timers: sessions open on start and close on pause or stop, in one transaction with the status
 // and the changes queued for the companion server.
 import { db } from "../store/db";
-import { firstOpenSession } from "../store/queries";
+import { firstOpenSession, unmovedTask } from "../store/queries";
 import type { Session, Stored, Task, TaskStatus } from "../store/types";
 import { withOutbox } from "../server-link/outbox";
 import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
@@ -15,6 +15,7 @@ export async function startTask(task: Stored<Task>): Promise<void> {
   const now = new Date();
   const session: Session = { taskId: task.id, start: now };
   await withOutbox([db.tasks, db.sessions], async () => {
+    await unmovedTask(task);
     await db.tasks.update(task.id, { status: "in_progress", updatedAt: now });
     const id = (await db.sessions.add(session)) as number;
     await sendTaskUpdate(task.id, { status: "in_progress" });
@@ -26,6 +27,7 @@ export async function startTask(task: Stored<Task>): Promise<void> {
 async function closeTimer(task: Stored<Task>, status: TaskStatus): Promise<void> {
   const now = new Date();
   await withOutbox([db.tasks, db.sessions], async () => {
+    await unmovedTask(task);
     const open = await firstOpenSession(task.id);
     if (open) await db.sessions.update(open.id, { end: now });
     await db.tasks.update(task.id, { status, updatedAt: now });

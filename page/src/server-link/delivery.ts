@@ -42,7 +42,7 @@ async function drain(): Promise<boolean> {
     if (answer === "unreachable") return false;
     if (answer.status === 409 && entry.creation) {
       // Another record holds the id there: ours moves to a fresh id, and its creation goes again.
-      await moveAside(entry.table!, entry.recordId!, nextIdIn(answer.body));
+      await moveAside(entry.table!, entry.recordId!, nextIdIn(answer.body), entry.seq);
       continue;
     }
     // Any other answer settles the entry: taken, or refused for good (a record the server no longer

@@ -32,7 +32,8 @@ function isOurs(table: SyncedTable, record: ServerRecord<SyncedTable>, creation:
     const session = record as Stored<Session>;
     return body.taskId === session.taskId && time(body.start) === session.start.getTime();
   }
-  return time(body.createdAt) === (record as Stored<Task>).createdAt.getTime();
+  if (table === "projects") return time(body.createdAt) === (record as Stored<Project>).createdAt.getTime() && body.name === (record as Stored<Project>).name;
+  return time(body.createdAt) === (record as Stored<Task>).createdAt.getTime() && body.title === (record as Stored<Task>).title;
 }
 
 /**

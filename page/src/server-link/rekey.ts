@@ -64,8 +64,13 @@ async function moveRecord(table: SyncedTable, from: Id, above: Id): Promise<Id> 
 
 /**
  * Gives our record `from` of `table` a fresh id, at least `above` (the server's next free id).
+ * With `creation` (the outbox entry that was refused) it moves only while that entry still names
+ * `from`: an event may have moved the record already, and `from` may now hold the server's record.
  * Joins the caller's transaction when there is one over these tables.
  */
-export function moveAside(table: SyncedTable, from: Id, above: Id): Promise<Id> {
-  return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.activityLogs, db.outbox], () => moveRecord(table, from, above));
+export function moveAside(table: SyncedTable, from: Id, above: Id, creation?: number): Promise<Id | undefined> {
+  return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.activityLogs, db.outbox], async () => {
+    if (creation !== undefined && (await db.outbox.get(creation))?.recordId !== from) return undefined;
+    return moveRecord(table, from, above);
+  });
 }

@@ -1,4 +1,4 @@
-import { db } from "../store/db";
+import { db, offeredAllKey } from "../store/db";
 import type { Id, Stored, SyncedTable } from "../store/types";
 import { serverBaseUrl } from "./base";
 import { deliverOutbox } from "./delivery";
@@ -34,26 +34,43 @@ const creations = {
   sessions: sendSessionCreation,
 } as Record<SyncedTable, (record: Stored<{ id?: Id }>) => Promise<void>>;
 
-type Snapshot = Record<SyncedTable, Stored<{ id?: Id }>[]> & { activityLogs: Stored<{ id?: Id }>[] };
+type Snapshot = Record<SyncedTable, Stored<{ id?: Id }>[]> & { activityLogs: Stored<{ id?: Id }>[]; deleted: Record<SyncedTable, Set<Id>> };
+
+/** The ids the server names as deleted, per table; anything malformed names nothing. */
+function deletedIn(value: unknown): Record<SyncedTable, Set<Id>> {
+  const lists = isRecord(value) ? value : {};
+  const ids = (list: unknown) => new Set(Array.isArray(list) ? list.filter((id): id is Id => Number.isSafeInteger(id)) : []);
+  return { tasks: ids(lists.tasks), projects: ids(lists.projects), sessions: ids(lists.sessions) };
+}
+
+
 
 /**
  * Applies a snapshot fetched when the outbox was empty and `queuedBefore` changes had been queued.
  * In one transaction, and only if nothing was queued since: the server then holds every change of
- * ours, so its records are put (never one deleted here), and local records it lacks are queued as
- * creations. Returns false when a change came in between; the snapshot is stale then.
+ * ours, so its records are put (never one deleted here). A local record it lacks was deleted there
+ * when the server names its id as deleted (a tool deleted it while this window was not listening):
+ * it goes here too. Otherwise the server never had it, and it is queued as a creation; so is every
+ * record it lacks in a database from before changes were queued, until its first merge.
+ * Returns false when a change came in between; the snapshot is stale then.
  */
 function applySnapshot(snapshot: Snapshot, queuedBefore: number): Promise<boolean> {
-  return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.activityLogs, db.outbox], async () => {
+  return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.activityLogs, db.outbox, db.syncState], async () => {
     if (queuedChanges() !== queuedBefore || (await db.outbox.count()) > 0) return false;
+    const offeredAll = (await db.syncState.get(offeredAllKey)) !== undefined;
     for (const table of ["tasks", "projects", "sessions"] as const) {
       const records = snapshot[table].filter((r) => !deletedLocally(table, r.id));
       const stored = db[table] as unknown as { bulkPut(records: unknown[]): Promise<unknown> };
       if (records.length) await stored.bulkPut(records);
       const known = new Set(snapshot[table].map((r) => r.id));
       const missing = ((await db[table].toCollection().primaryKeys()) as Id[]).filter((id) => !known.has(id));
-      for (const record of await db[table].bulkGet(missing)) if (record) await creations[table](record as Stored<{ id?: Id }>);
+      const deletedThere = (id: Id) => offeredAll && snapshot.deleted[table].has(id);
+      await db[table].bulkDelete(missing.filter(deletedThere));
+      const neverThere = missing.filter((id) => !deletedThere(id));
+      for (const record of await db[table].bulkGet(neverThere)) if (record) await creations[table](record as Stored<{ id?: Id }>);
     }
     if (snapshot.activityLogs.length) await db.activityLogs.bulkPut(snapshot.activityLogs as never[]);
+    await db.syncState.put({ key: offeredAllKey, value: true });
     return true;
   });
 }
@@ -82,6 +99,7 @@ export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promi
         projects: mapList(body.projects, projectFromServer, "project"),
         sessions: mapList(body.sessions, sessionFromServer, "session"),
         activityLogs: mapList(body.activityLogs, activityFromServer, "activity entry"),
+        deleted: deletedIn(body.deleted),
       };
       if (!(await applySnapshot(snapshot, queuedBefore))) throw new ChangesWaiting();
       console.log("[useSync] initial sync complete");

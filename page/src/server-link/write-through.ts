@@ -58,7 +58,8 @@ export function sendProjectDeletion(id: Id): Promise<void> {
  * server that numbered it otherwise would close the wrong session.
  */
 export function sendSessionCreation(session: Session & { id: Id }): Promise<void> {
-  return queueChange({ method: "POST", path: "/api/sessions", body: present(session), table: "sessions", recordId: session.id, creation: true });
+  const body = present({ id: session.id, taskId: session.taskId, start: session.start, end: session.end });
+  return queueChange({ method: "POST", path: "/api/sessions", body, table: "sessions", recordId: session.id, creation: true });
 }
 
 export function sendSessionUpdate(id: Id, change: { end: Date }): Promise<void> {

@@ -26,7 +26,7 @@ function olderDatabase(name: string, version: number) {
 }
 
 describe("ZandrelDB schema", () => {
-  it("creates the six tables of version 4 unchanged and the outbox of version 5", async () => {
+  it("creates the six tables of version 4 unchanged, and the outbox and sync notes of version 5", async () => {
     const database = track(new ZandrelDB(freshName()));
     await database.open();
     expect(database.verno).toBe(currentSchemaVersion);
@@ -48,6 +48,7 @@ describe("ZandrelDB schema", () => {
       notifications: "++id, type, read, createdAt",
       activityLogs: "++id, action, entityType, createdAt",
       outbox: "++seq, [table+recordId]",
+      syncState: "key",
     });
   });
 

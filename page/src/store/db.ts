@@ -35,8 +35,9 @@ export const schemaVersions: readonly SchemaVersion[] = [
   { version: 2, stores: { projects: "++id, name, type" }, upgrade: giveProjectsAType },
   { version: 3, stores: { notifications: "++id, type, read, createdAt" } },
   { version: 4, stores: { activityLogs: "++id, action, entityType, createdAt" } },
-  // The outbox of changes for the companion server; the six tables above keep their shape.
-  { version: 5, stores: { outbox: "++seq, [table+recordId]" } },
+  // The outbox of changes for the companion server and the sync's own notes; the six tables above
+  // keep their shape.
+  { version: 5, stores: { outbox: "++seq, [table+recordId]", syncState: "key" } },
 ]
 
 export const currentSchemaVersion = schemaVersions.length;
@@ -49,6 +50,7 @@ export class ZandrelDB extends Dexie {
   notifications!: EntityTable<AppNotification, "id">;
   activityLogs!: EntityTable<ActivityLog, "id">;
   outbox!: EntityTable<OutboxEntry, "seq">;
+  syncState!: EntityTable<{ key: string; value: unknown }, "key">;
 
   constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
     super(name, options);
@@ -56,8 +58,14 @@ export class ZandrelDB extends Dexie {
       const declared = this.version(version).stores(stores);
       if (upgrade) declared.upgrade(upgrade);
     }
+    // A new database holds nothing the companion server has not been offered; one upgraded from
+    // version 4 may (changes were not kept then), and its first snapshot merge offers them.
+    this.on("populate", (tx) => void tx.table("syncState").add({ key: offeredAllKey, value: true }));
   }
 }
+
+/** In `syncState`: present once every local record has been offered to the companion server. */
+export const offeredAllKey = "offeredAll";
 
 /** Runs `listener` once the calling transaction has committed, or at once outside any transaction. */
 export function afterCommit(listener: () => void): void {

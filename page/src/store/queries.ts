@@ -22,6 +22,24 @@ export async function liveTask(id: Id | undefined): Promise<Stored<Task> | undef
   return isRecordId(id) ? ((await db.tasks.get(id)) as Stored<Task> | undefined) : undefined;
 }
 
+/** The task changed under the caller: it was moved to another id, or deleted. */
+export class TaskMoved extends Error {
+  constructor(id: Id) {
+    super(`task ${id} is no longer the task it was`);
+  }
+}
+
+/**
+ * The stored task that `task` was read as, for a write: the companion may have moved our task to a
+ * fresh id (another record now holds this one), so a write to a stale id must stop rather than
+ * change someone else's record. Call it inside the write's transaction.
+ */
+export async function unmovedTask(task: Stored<Task>): Promise<Stored<Task>> {
+  const stored = (await db.tasks.get(task.id)) as Stored<Task> | undefined;
+  if (!stored || !Object.is(dateTime(stored.createdAt), dateTime(task.createdAt))) throw new TaskMoved(task.id);
+  return stored;
+}
+
 export async function liveProjects(): Promise<Stored<Project>[]> {
   return (await db.projects.toArray()) as Stored<Project>[];
 }

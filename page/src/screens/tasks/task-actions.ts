@@ -8,6 +8,7 @@ import { withOutbox } from "../../server-link/outbox";
 import { sendTaskDeletion } from "../../server-link/write-through";
 import { logActivity } from "../../store/activity";
 import { db } from "../../store/db";
+import { unmovedTask } from "../../store/queries";
 import { addNotification } from "../../store/notifications";
 import type { Stored, Task, TaskStatus } from "../../store/types";
 
@@ -43,6 +44,7 @@ export async function pauseTimerFromCard(task: Stored<Task>): Promise<void> {
 /** The task's sessions and the task go, with the deletion queued for the server, in one transaction. */
 export async function deleteTask(task: Stored<Task>): Promise<void> {
   await withOutbox([db.tasks, db.sessions], async () => {
+    await unmovedTask(task);
     await sendTaskDeletion(task.id);
     await db.sessions.where("taskId").equals(task.id).delete();
     await db.tasks.delete(task.id);

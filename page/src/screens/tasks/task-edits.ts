@@ -10,6 +10,7 @@ import { withOutbox } from "../../server-link/outbox";
 import { sendTaskUpdate, type TaskChange } from "../../server-link/write-through";
 import { logActivity } from "../../store/activity";
 import { db } from "../../store/db";
+import { unmovedTask } from "../../store/queries";
 import { addNotification } from "../../store/notifications";
 import type { Id, Stored, Task, TaskLink, TaskPriority, TaskStatus } from "../../store/types";
 import { quietly } from "./task-actions";
@@ -20,6 +21,7 @@ const about = (task: Stored<Task>) => ({ entityType: "task" as const, entityId: 
 async function storeField(task: Stored<Task>, change: TaskChange): Promise<void> {
   const [[field, value]] = Object.entries(change) as [[keyof Task, unknown]];
   await withOutbox([db.tasks], async () => {
+    await unmovedTask(task);
     await db.tasks.update(task.id, { [field]: value ?? undefined, updatedAt: new Date() } as Partial<Task>);
     await sendTaskUpdate(task.id, change);
   });
