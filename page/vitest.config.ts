@@ -9,5 +9,7 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // A loaded two-core machine runs the heavier cases (100,000-task chains) well past the default 5 s.
+    testTimeout: 30_000,
   },
 });
