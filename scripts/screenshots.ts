@@ -1,5 +1,6 @@
-// Takes screenshots of the frame in both themes at desktop and mobile widths, with timers and
-// notifications, into build/screenshots. For looking at, not for asserting.
+// Takes screenshots of the frame and the task screens in both themes at 1280 × 800, 1024 × 700 and
+// 390 × 844, with timers, notifications and keyboard focus, into build/screenshots. For looking at,
+// not for asserting.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { launchChromium } from "../e2e/support/chromium";
@@ -13,7 +14,7 @@ const server = await startPageServer();
 const browser = await launchChromium();
 try {
   for (const theme of ["dark", "light"] as const) {
-    for (const [label, width, height] of [["desktop", 1280, 800], ["mobile", 420, 860]] as const) {
+    for (const [label, width, height] of [["desktop", 1280, 800], ["laptop", 1024, 700], ["mobile", 390, 844]] as const) {
       const page = await browser.newPage({ viewport: { width, height } });
       await page.goto(`${server.origin}/dashboard`);
       await page.evaluate((t) => localStorage.setItem("theme", t), theme);
@@ -49,7 +50,7 @@ try {
       await page.waitForTimeout(300);
       const shot = (name: string) => page.screenshot({ path: join(out, `${theme}-${label}-${name}.png`) });
       await shot("frame");
-      if (label === "desktop") {
+      if (label !== "mobile") {
         await page.getByRole("button", { name: "Switch to expanded mode" }).click();
         await page.waitForTimeout(200);
         await shot("expanded");
@@ -57,19 +58,25 @@ try {
         await page.waitForTimeout(200);
         await shot("notifications");
         await page.keyboard.press("Escape");
-        await page.getByRole("searchbox", { name: "Quick search" }).fill("r");
+        await page.getByRole("combobox", { name: "Quick search" }).pressSequentially("r");
+        await page.keyboard.press("ArrowDown");
+        await page.keyboard.press("ArrowDown");
         await page.waitForTimeout(100);
         await shot("search");
+        await page.keyboard.press("Escape");
+        await page.keyboard.press("Tab");
+        await shot("focus");
         await page.getByRole("button", { name: "Switch to carousel mode" }).click();
         await page.goto(`${server.origin}/no/such/place`);
         await page.waitForTimeout(200);
         await shot("not-found");
-        for (const [path, name] of [["/tasks/1", "task-detail"], ["/tasks/new", "task-form"], ["/tasks/bulk", "bulk"]] as const) {
-          await page.goto(`${server.origin}${path}`);
-          await page.waitForTimeout(500);
-          await shot(name);
-        }
-      } else {
+      }
+      for (const [path, name] of [["/tasks/1", "task-detail"], ["/tasks/new", "task-form"], ["/tasks/bulk", "bulk"]] as const) {
+        await page.goto(`${server.origin}${path}`);
+        await page.waitForTimeout(500);
+        await shot(name);
+      }
+      if (label === "mobile") {
         await page.getByRole("button", { name: "Toggle Sidebar" }).click();
         await page.waitForTimeout(400);
         await shot("sidebar");

@@ -96,7 +96,7 @@ const BulkPreview = memo(function BulkPreview({ titles }: { titles: string[] }) 
         {titles.slice(0, drawn).map((title, index) => (
           <li key={index} className="flex gap-3 py-1 text-sm">
             <span className="font-mono text-muted-foreground">{previewPosition(index)}</span>
-            <span className="min-w-0">{title}</span>
+            <span className="min-w-0 break-anywhere">{title}</span>
           </li>
         ))}
       </ol>

@@ -15,18 +15,18 @@ export function DependencySection({ task, allTasks, allLoaded }: { task: Stored<
         <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
           {blocking.map((t) => (
             <Link key={`blocking-${t.id}`} to={`/tasks/${t.id}`} data-relation="blocking" className="flex items-center justify-between border-l-2 border-destructive bg-card p-3 hover:bg-accent">
-              <span className="flex flex-col">
+              <span className="flex min-w-0 flex-col">
                 <span className="text-[10px] tracking-widest text-destructive uppercase">Blocking</span>
-                <span className="text-sm">{t.title}</span>
+                <span className="text-sm break-anywhere">{t.title}</span>
               </span>
               <span aria-hidden>→</span>
             </Link>
           ))}
           {blockedBy.map((t) => (
             <Link key={`blocked-${t.id}`} to={`/tasks/${t.id}`} data-relation="blocked-by" className="flex items-center justify-between border-l-2 border-secondary bg-card p-3 hover:bg-accent">
-              <span className="flex flex-col">
+              <span className="flex min-w-0 flex-col">
                 <span className="text-[10px] tracking-widest text-secondary uppercase">Blocked By</span>
-                <span className="text-sm">{t.title}</span>
+                <span className="text-sm break-anywhere">{t.title}</span>
               </span>
               <span aria-hidden>🔒</span>
             </Link>

@@ -107,7 +107,7 @@ export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: 
             <AlertDialogContent>
               <AlertDialogHeader>
                 <AlertDialogTitle>Delete Task?</AlertDialogTitle>
-                <AlertDialogDescription>
+                <AlertDialogDescription className="break-anywhere">
                   This will permanently delete "{task.title}" and all its sessions. This action cannot be undone.
                 </AlertDialogDescription>
               </AlertDialogHeader>
@@ -121,7 +121,7 @@ export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: 
           </AlertDialog>
         </div>
       </div>
-      <h3 className="text-lg font-bold tracking-tight">{task.title}</h3>
+      <h3 className="text-lg font-bold tracking-tight break-anywhere">{task.title}</h3>
       <div className="flex items-center justify-between gap-2">
         {project ? (
           <span className="flex min-w-0 items-center gap-2 text-[10px] tracking-widest text-muted-foreground uppercase">

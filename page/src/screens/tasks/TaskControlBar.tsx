@@ -1,6 +1,7 @@
 import { useRef } from "react";
 import { formatClock } from "../../engine/format";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../frame/kit/dropdown-menu";
+import { Icon } from "../../frame/kit/Icon";
 import { useRootHeight } from "../../frame/useRootHeight";
 import type { Stored, Task } from "../../store/types";
 import { pauseFromDetail, playFromDetail, stopFromDetail } from "./task-edits";
@@ -34,15 +35,18 @@ export function TaskControlBar({ task, total, blockers }: Props) {
       )}
       <div className="flex w-[90%] max-w-2xl items-center justify-around divide-x divide-border border border-tertiary/30 bg-card/80 py-2 shadow-[0_0_20px_rgba(105,253,93,0.1)] backdrop-blur-md">
         <button type="button" className={control} disabled={blocked || task.status === "in_progress" || task.status === "done"} onClick={() => run(playFromDetail(task, blocked))}>
-          <span aria-hidden>{"\u25B6\uFE0E"}</span>Play
+          <Icon name="play_arrow" size={18} />
+          Play
         </button>
         <button type="button" className={control} disabled={task.status !== "in_progress"} onClick={() => run(pauseFromDetail(task))}>
-          <span aria-hidden>{"\u23F8\uFE0E"}</span>Pause
+          <Icon name="pause" size={18} />
+          Pause
         </button>
         <DropdownMenu>
           <DropdownMenuTrigger asChild disabled={task.status !== "in_progress" && task.status !== "paused"}>
             <button type="button" className={control}>
-              <span aria-hidden>■</span>Stop
+              <Icon name="stop" size={18} />
+              Stop
             </button>
           </DropdownMenuTrigger>
           <DropdownMenuContent side="top" align="center">

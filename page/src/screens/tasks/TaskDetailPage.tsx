@@ -129,7 +129,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
               tabIndex={0}
               onClick={startTitle}
               onKeyDown={(e) => e.key === "Enter" && startTitle()}
-              className="cursor-text text-4xl font-bold tracking-tight"
+              className="cursor-text text-4xl font-bold tracking-tight break-anywhere"
             >
               {task.title}
             </h1>
