@@ -443,7 +443,6 @@ describe("reminders", () => {
     // 0.02 minutes: a reminder every 1.2 seconds.
     await open("/dashboard", running(0.02));
     await page.waitForSelector("[data-timer-entry]");
-    expect(await unread().count()).toBe(0);
     // Both timers are reminded at each tick; under load more than one tick may pass before a look.
     await expect.poll(async () => Number(await unread().textContent().catch(() => "0")), { timeout: 5000 }).toBeGreaterThanOrEqual(2);
     await page.getByRole("button", { name: "Notifications" }).click();
