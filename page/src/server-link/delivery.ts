@@ -4,6 +4,7 @@
 import { db } from "../store/db";
 import type { OutboxEntry } from "../store/types";
 import { companionPort, serverBaseUrl } from "./base";
+import { queueChange } from "./outbox";
 import { moveAside } from "./rekey";
 
 export const retryDelayMs = 2000;
@@ -33,6 +34,22 @@ function nextIdIn(body: unknown): number {
   return typeof next === "number" && Number.isSafeInteger(next) ? next : 1;
 }
 
+/**
+ * Removes an answered entry. A creation the server took, whose record an event moved to a fresh id
+ * while the request was on its way, now exists there twice over: under the old id (taken just now)
+ * and, once its renamed entry goes again, under the new one. The old copy is deleted there.
+ */
+function settle(entry: OutboxEntry, taken: boolean): Promise<void> {
+  return db.transaction("rw", db.outbox, async () => {
+    const now = await db.outbox.get(entry.seq!);
+    if (taken && entry.creation && now && now.recordId !== entry.recordId) {
+      await queueChange({ method: "DELETE", path: `/api/${entry.table}/${entry.recordId}`, table: entry.table, recordId: entry.recordId });
+      return;
+    }
+    await db.outbox.delete(entry.seq!);
+  });
+}
+
 /** Sends entries until the outbox is empty or the server is out of reach; true when it emptied. */
 async function drain(): Promise<boolean> {
   for (;;) {
@@ -48,7 +65,7 @@ async function drain(): Promise<boolean> {
     // Any other answer settles the entry: taken, or refused for good (a record the server no longer
     // has, a change it cannot take); holding it would stop every change behind it.
     if (answer.status >= 300) console.warn(`[useSync] ${entry.method} ${entry.path} answered ${answer.status}`);
-    await db.outbox.delete(entry.seq!);
+    await settle(entry, answer.status < 300);
   }
 }
 
