@@ -43,17 +43,3 @@ export async function queueChange(entry: OutboxEntry): Promise<void> {
 export function withOutbox<T>(tables: Table[], work: () => Promise<T>): Promise<T> {
   return db.transaction("rw", [...tables, db.outbox], work);
 }
-
-/** Whether changes of the record still wait for the server. */
-export async function hasPending(table: SyncedTable, id: Id): Promise<boolean> {
-  return (await db.outbox.where("[table+recordId]").equals([table, id]).count()) > 0;
-}
-
-/** The record's creation, when it is still waiting for the server. */
-export async function pendingCreation(table: SyncedTable, id: Id): Promise<OutboxEntry | undefined> {
-  return db.outbox
-    .where("[table+recordId]")
-    .equals([table, id])
-    .filter((e) => e.creation === true)
-    .first();
-}
