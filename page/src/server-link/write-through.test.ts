@@ -115,9 +115,11 @@ describe("write-through requests", () => {
     const unhandled = vi.fn();
     process.on("unhandledRejection", unhandled);
     try {
-      vi.stubGlobal("fetch", () => Promise.reject(new TypeError("network down")));
+      const unreachable = vi.fn(() => Promise.reject(new TypeError("network down")));
+      vi.stubGlobal("fetch", unreachable);
       for (let id = 1; id <= 3; id++) await sendTaskUpdate(id, { status: "done" });
-      await new Promise((r) => setTimeout(r, 100));
+      // Delivery has tried and found no server: every change is still kept.
+      await vi.waitFor(() => expect(unreachable).toHaveBeenCalled());
       expect(await db.outbox.count()).toBe(3);
       vi.unstubAllGlobals();
       deliverOutbox();
