@@ -35,7 +35,9 @@ describe("the tick and the live total", () => {
     const { result, rerender } = renderHook(({ tick }) => useLiveTaskTotalTime(task.id, tick), { initialProps: { tick: 0 } });
     await vi.waitFor(() => expect(result.current).toBeGreaterThanOrEqual(8_000));
     const first = result.current;
-    await new Promise((r) => setTimeout(r, 1100));
+    // Only the clock is faked: the database keeps its own timers.
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.now() });
+    vi.setSystemTime(Date.now() + 1100);
     rerender({ tick: 1 });
     expect(result.current).toBeGreaterThanOrEqual(first + 1000);
 
@@ -44,7 +46,7 @@ describe("the tick and the live total", () => {
     rerender({ tick: 2 });
     await vi.waitFor(() => expect(result.current).toBeLessThan(first + 2000));
     const held = result.current;
-    await new Promise((r) => setTimeout(r, 1100));
+    vi.setSystemTime(Date.now() + 1100);
     rerender({ tick: 3 });
     expect(result.current).toBe(held);
   });
