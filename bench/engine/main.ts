@@ -1,7 +1,11 @@
 // The page's own engine in a real browser, driven by bench/engine.ts through Playwright.
 import { wouldCreateCycle } from "../../page/src/engine/dependencies";
 import { startTask } from "../../page/src/engine/time-tracking";
+import { deliverOutbox, whenOutboxEmpty } from "../../page/src/server-link/delivery";
 import { applyEvent } from "../../page/src/server-link/events";
+import { withOutbox } from "../../page/src/server-link/outbox";
+import { sendTaskCreation, sendTaskUpdate } from "../../page/src/server-link/write-through";
+import { writeSetting } from "../../page/src/store/settings";
 import { pullSnapshot } from "../../page/src/server-link/snapshot";
 import { db } from "../../page/src/store/db";
 import { liveStats } from "../../page/src/store/stats";
@@ -27,6 +31,44 @@ function serverTask(id: number, title: string) {
     updated_at: "2026-12-02T09:00:00.000Z",
   };
 }
+
+/**
+ * Runs `work` while a timer ticks every few milliseconds; returns the time it took and the longest
+ * gap between two ticks, which bounds the longest task on the main thread meanwhile. (A message
+ * channel would tick more finely, but its tasks starve the very work being watched.)
+ */
+async function watched(work: () => Promise<unknown>): Promise<{ ms: number; longestTaskMs: number }> {
+  let longest = 0;
+  let last = performance.now();
+  let running = true;
+  const tick = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (running) setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  const start = performance.now();
+  await work();
+  const ms = performance.now() - start;
+  running = false;
+  return { ms, longestTaskMs: Math.max(longest, performance.now() - last) };
+}
+
+function serverSession(id: number, taskId: number) {
+  const start = Date.UTC(2026, 0, 1) + id * 600_000;
+  return { id, task_id: taskId, start: new Date(start).toISOString(), end: new Date(start + 300_000).toISOString() };
+}
+
+const quiet = async <T>(work: () => Promise<T>) => {
+  const log = console.log;
+  console.log = () => undefined;
+  try {
+    return await work();
+  } finally {
+    console.log = log;
+  }
+};
 
 const bench = {
   async seed(taskCount: number, projectCount: number, sessionCount: number) {
@@ -81,6 +123,38 @@ const bench = {
     console.log = () => undefined;
     return timed(() => pullSnapshot(port)).finally(() => (console.log = log));
   },
+  /** Changes made while the companion server was away: new tasks, then edits of them. */
+  async queueOffline(creations: number, updates: number) {
+    await db.outbox.clear();
+    const now = new Date();
+    for (let done = 0; done < creations; done += 1000) {
+      await withOutbox([db.tasks], async () => {
+        for (let i = done; i < Math.min(creations, done + 1000); i++) {
+          const task = { title: `Offline ${i}`, status: "not_started" as const, priority: "medium" as const, dependencies: [], createdAt: now, updatedAt: now };
+          const id = (await db.tasks.add(task))!;
+          await sendTaskCreation({ ...task, id });
+        }
+      });
+    }
+    const ids = (await db.tasks.orderBy(":id").reverse().limit(creations).primaryKeys()) as number[];
+    await withOutbox([db.tasks], async () => {
+      for (let i = 0; i < updates; i++) await sendTaskUpdate(ids[i % ids.length]!, { title: `Edited ${i}` });
+    });
+    return db.outbox.count();
+  },
+  async replay(port: number) {
+    await writeSetting("serverPort", port);
+    return watched(() => {
+      deliverOutbox();
+      return whenOutboxEmpty();
+    });
+  },
+  async emptyDatabase() {
+    await Promise.all([db.tasks.clear(), db.projects.clear(), db.sessions.clear(), db.outbox.clear(), db.syncState.clear()]);
+    return 0;
+  },
+  snapshotWatched: (port: number) => quiet(() => watched(() => pullSnapshot(port))),
+  serverSessions: (count: number, taskCount: number) => Array.from({ length: count }, (_, i) => serverSession(i + 1, (i % taskCount) + 1)),
   serverTasks: (count: number) => Array.from({ length: count }, (_, i) => serverTask(i + 1, `Server ${i + 1}`)),
 };
 

@@ -294,10 +294,19 @@ private:
         bodyOf(request_);
         return {200, {{"ok", true}}, {{event, nullptr}}};
     }
+    // A caller may name its clear with an `origin` text, which the event carries back: the window
+    // then knows its own clear from another tool's among the events it receives.
     Response clearData() {
-        bodyOf(request_);
+        Json body = bodyOf(request_);
+        Json payload = nullptr;
+        if (body.contains("origin")) {
+            const Json& origin = body["origin"];
+            if (!origin.is_string() || origin.get_ref<const std::string&>().empty() || origin.get_ref<const std::string&>().size() > 64)
+                throw BadRequest("\"origin\" must be a text of 1 to 64 characters");
+            payload = {{"origin", origin}};
+        }
         for (Kind kind : {Kind::Task, Kind::Project, Kind::Session, Kind::Activity}) store_.clear(kind);
-        return announce("data_cleared");
+        return {200, {{"ok", true}}, {{"data_cleared", payload}}};
     }
 
     Store& store_;

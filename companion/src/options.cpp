@@ -38,7 +38,8 @@ Routes used by the Zandrel window (JSON in lower camel case; dates as ISO 8601 U
   DELETE /api/projects/ID      delete a project
   POST   /api/sessions         {id, taskId, start}: a timer session began
   PATCH  /api/sessions/ID      {end}: a session ended
-  POST   /api/clear-data       delete all data
+  POST   /api/clear-data       {origin?}: delete all data; the data_cleared event carries
+                               {origin} back, so the window knows its own clear
   GET    /sync                 everything: {tasks, projects, sessions, activityLogs} (snake case)
   GET    /events               Server-Sent Events; each event's data is {"payload": ...}
 

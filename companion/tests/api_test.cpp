@@ -125,6 +125,18 @@ TEST_F(ApiTest, TheSnapshotHoldsEveryKindAndClearDataEmptiesIt) {
     EXPECT_EQ(call("GET", "/sync").body["tasks"].size(), 0u);
 }
 
+TEST_F(ApiTest, AClearCarriesItsOriginBackInItsEvent) {
+    auto named = call("POST", "/api/clear-data", R"({"origin":"w-1f"})");
+    ASSERT_EQ(named.events.size(), 1u);
+    EXPECT_EQ(named.events[0].payload, Json({{"origin", "w-1f"}}));
+    EXPECT_TRUE(call("POST", "/api/clear-data").events[0].payload.is_null());
+    for (const char* body : {R"({"origin":5})", R"({"origin":""})"}) {
+        auto refused = call("POST", "/api/clear-data", body);
+        EXPECT_EQ(refused.status, 400) << body;
+        EXPECT_TRUE(refused.events.empty()) << body;
+    }
+}
+
 TEST_F(ApiTest, TheSnapshotNamesDeletedRecordsUntilTheyAreStoredAgain) {
     for (int i = 0; i < 3; i++) call("POST", "/api/tasks", R"({"title":"A"})");
     call("POST", "/api/tasks/2/start");

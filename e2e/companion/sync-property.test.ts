@@ -9,7 +9,9 @@ import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { canTransition } from "../../page/src/engine/status";
 import { whenOutboxEmpty, resetDelivery } from "../../page/src/server-link/delivery";
 import { startLiveSync } from "../../page/src/server-link/live-sync";
+import { clearAllData, forgetClears, replaceAllData } from "../../page/src/server-link/clearing";
 import { forgetLocalChanges } from "../../page/src/server-link/outbox";
+import { clearDataPath } from "../../page/src/server-link/write-through";
 import { db } from "../../page/src/store/db";
 import { TaskMoved } from "../../page/src/store/queries";
 import { writeSetting } from "../../page/src/store/settings";
@@ -33,6 +35,8 @@ type Step =
   | { kind: "windowStatus"; pick: number; status: TaskStatus }
   | { kind: "windowTimer"; pick: number }
   | { kind: "windowDelete"; pick: number }
+  | { kind: "windowClear" }
+  | { kind: "windowReplace" }
   | { kind: "toolCreate" }
   | { kind: "toolRename"; pick: number }
   | { kind: "toolTimer"; pick: number }
@@ -47,6 +51,8 @@ const step: fc.Arbitrary<Step> = fc.oneof(
   { arbitrary: fc.record({ pick, status: fc.constantFrom(...statuses) }).map((r) => ({ kind: "windowStatus" as const, ...r })), weight: 2 },
   { arbitrary: pick.map((p) => ({ kind: "windowTimer" as const, pick: p })), weight: 2 },
   { arbitrary: pick.map((p) => ({ kind: "windowDelete" as const, pick: p })), weight: 1 },
+  { arbitrary: fc.constant({ kind: "windowClear" as const }), weight: 1 },
+  { arbitrary: fc.constant({ kind: "windowReplace" as const }), weight: 1 },
   { arbitrary: fc.constant({ kind: "toolCreate" as const }), weight: 4 },
   { arbitrary: pick.map((p) => ({ kind: "toolRename" as const, pick: p })), weight: 2 },
   { arbitrary: pick.map((p) => ({ kind: "toolTimer" as const, pick: p })), weight: 2 },
@@ -77,6 +83,7 @@ const api = async (method: string, path: string, body?: unknown) => {
 /** A window: the page's live sync over the shared database; a restart is a fresh page over the same data. */
 function openWindow() {
   forgetLocalChanges();
+  forgetClears();
   resetDelivery();
   return startLiveSync(companion.port, { EventSourceImpl: NodeEventSource as unknown as typeof EventSource });
 }
@@ -110,6 +117,9 @@ async function run(steps: Step[]) {
   let made = 0;
   const trace: string[] = [];
   const alive = new Set<string>();
+  /** Tools' tasks made while a clear of the window was on its way: that clear may yet remove them. */
+  const maybeCleared = new Set<string>();
+  const clearOnItsWay = async () => (await db.outbox.filter((e) => e.path === clearDataPath).count()) > 0;
   /** Task names are unique; a rename appends a mark, so the name is what a task starts with. */
   const nameOf = (title: string) => title.replace(/\*+$/, "");
   try {
@@ -151,9 +161,30 @@ async function run(steps: Step[]) {
           }
           break;
         }
+        case "windowClear":
+          await clearAllData();
+          alive.clear();
+          break;
+        case "windowReplace": {
+          const titles = [`s${++made}`, `s${++made}`];
+          await replaceAllData(async () => {
+            const at = new Date();
+            const ids = await db.tasks.bulkAdd(
+              titles.map((title) => ({ title, status: "in_progress" as const, priority: "low" as const, dependencies: [], createdAt: at, updatedAt: at })),
+              { allKeys: true },
+            );
+            await db.sessions.add({ taskId: ids[0]!, start: at });
+          });
+          alive.clear();
+          titles.forEach((title) => alive.add(title));
+          break;
+        }
         case "toolCreate": {
           const title = `t${++made}`;
-          if ((await api("POST", "/api/tasks", { title }).catch(() => undefined))?.status === 201) alive.add(title);
+          if ((await api("POST", "/api/tasks", { title }).catch(() => undefined))?.status === 201) {
+            alive.add(title);
+            if (await clearOnItsWay()) maybeCleared.add(title);
+          }
           break;
         }
         case "toolRename":
@@ -197,7 +228,8 @@ async function run(steps: Step[]) {
     if (process.env.SYNC_PROPERTY_TRACE) process.stderr.write(`RUN ${trace.join(" | ")}\nEND ${JSON.stringify({ local, remote })}\n`);
     expect(local).toEqual(remote);
     const names = new Set(remote.tasks.map((t) => nameOf(t.split(" ")[1]!)));
-    expect({ lost: [...alive].filter((n) => !names.has(n)), back: [...names].filter((n) => !alive.has(n)) }).toEqual({ lost: [], back: [] });
+    const lost = [...alive].filter((n) => !names.has(n) && !maybeCleared.has(n));
+    expect({ lost, back: [...names].filter((n) => !alive.has(n)) }).toEqual({ lost: [], back: [] });
   } finally {
     close();
   }

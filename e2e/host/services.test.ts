@@ -150,6 +150,48 @@ describe("the window with its companion server", () => {
     });
   });
 
+  it("keeps a task typed into the form among tools' tasks, under one id on both sides, across a reload", async () => {
+    const real = companionStandIn("real-ids", `XDG_DATA_HOME='${join(home, "companion-ids")}' exec '${companionProgram}' "$@"`);
+    await withDriver(`${real}:${systemPath}`, async (session) => {
+      await waitUntil(async () => ((await api(3456, "GET", "/api/status").catch(() => undefined))?.listeners > 0 ? true : undefined), "the window's event stream");
+      for (const title of ["Tool one", "Tool two", "Tool three"]) await api(3456, "POST", "/api/tasks", { title });
+      await session.until(`return document.querySelectorAll("[data-slot=task-card]").length === 3 || null`, "the tools' tasks in the window");
+
+      await session.clickSettled('a[href="/tasks/new"]');
+      const title = await waitUntil(() => session.element('input[placeholder="ENTER_TASK_NAME..."]').catch(() => undefined), "the task form");
+      await session.type(title, "Book flights for offsite");
+      await session.clickSettled('button[type="submit"]');
+      await session.until(`return location.pathname === "/dashboard" || null`, "back on the dashboard");
+      await api(3456, "POST", "/api/tasks", { title: "Tool four" });
+
+      const inWindow = () =>
+        session.executeAsync<string>(`
+          const done = arguments[arguments.length - 1];
+          const open = indexedDB.open("ZandrelDB");
+          open.onsuccess = () => {
+            const all = open.result.transaction("tasks").objectStore("tasks").getAll();
+            all.onsuccess = () => { done(all.result.map((t) => t.id + " " + t.title).sort().join("|")); open.result.close(); };
+          };`);
+      const onServer = async () =>
+        ((await api(3456, "GET", "/api/tasks")) as { id: number; title: string }[])
+          .map((t) => `${t.id} ${t.title}`)
+          .sort()
+          .join("|");
+      const agreed = await waitUntil(async () => {
+        const [local, remote] = [await inWindow(), await onServer()];
+        return local === remote && local.split("|").length === 5 ? local : undefined;
+      }, "both sides to hold the five tasks");
+      const ids = agreed.split("|").map((entry) => Number(entry.split(" ")[0]));
+      expect(new Set(ids).size).toBe(5);
+      expect(agreed).toContain(" Book flights for offsite");
+
+      await session.refresh();
+      await session.until(`return document.querySelectorAll("[data-slot=task-card]").length === 5 || null`, "five cards after the reload");
+      expect(await inWindow()).toBe(agreed);
+      expect(await onServer()).toBe(agreed);
+    });
+  });
+
   it("starts a companion that exits at once again every 2 seconds", async () => {
     const failing = companionStandIn("failing", "exit 3");
     await withDriver(`${failing}:${systemPath}`, async () => {

@@ -157,18 +157,7 @@ describe("the task screens in the real window", () => {
   it("creates a task through the form, opens it, and runs its timer from the control bar", async () => {
     const session = await openWindow();
     const text = (selector: string) => session.execute<string>(`return document.querySelector(arguments[0])?.textContent ?? ""`, selector);
-    /** Clicks like a user, once the element has stopped moving (the frame settles its layout after loading). */
-    const click = async (selector: string) => {
-      let last = "";
-      await waitUntil(async () => {
-        const rect = await session.execute<string>(`return JSON.stringify(document.querySelector(arguments[0])?.getBoundingClientRect() ?? null)`, selector);
-        const settled = rect !== "null" && rect === last;
-        last = rect;
-        if (!settled) await new Promise((r) => setTimeout(r, 150));
-        return settled || undefined;
-      }, `${selector} to settle`);
-      await session.click(await session.element(selector));
-    };
+    const click = (selector: string) => session.clickSettled(selector);
     try {
       await click('a[href="/tasks/new"]');
       await waitUntil(async () => (await session.url()).endsWith("/tasks/new") || undefined, "/tasks/new");

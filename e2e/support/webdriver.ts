@@ -45,6 +45,22 @@ export class WebDriverSession {
     return this.call<null>("POST", `/element/${element}/click`, {});
   }
   /** Types `text` into the element with real key events. */
+  /** Clicks like a user, once the element has stopped moving (the frame settles its layout after loading). */
+  async clickSettled(selector: string) {
+    let last = "";
+    await waitUntil(async () => {
+      const rect = await this.execute<string>(`return JSON.stringify(document.querySelector(arguments[0])?.getBoundingClientRect() ?? null)`, selector);
+      const settled = rect !== "null" && rect === last;
+      last = rect;
+      if (!settled) await new Promise((r) => setTimeout(r, 150));
+      return settled || undefined;
+    }, `${selector} to settle`);
+    await this.click(await this.element(selector));
+  }
+  /** Waits until the page's `script` (a function body) returns something other than null. */
+  until<T>(script: string, what: string, ...args: unknown[]): Promise<T> {
+    return waitUntil(() => this.execute<T | null>(script, ...args).then((value) => value ?? undefined), what);
+  }
   type(element: string, text: string) {
     return this.call<null>("POST", `/element/${element}/value`, { text });
   }

@@ -1,10 +1,10 @@
 // What each event of the companion server's stream does to ZandrelDB. Every handler checks and
 // maps its whole payload before it writes anything, so a malformed event is dropped whole.
-import { clearAllLocalData } from "../store/clear";
 import { db } from "../store/db";
 import { writeSetting } from "../store/settings";
 import type { Id, TaskStatus } from "../store/types";
-import { deleteFromServer, putFromServer, updateFromServer } from "./merge";
+import { isOwnClear } from "./clearing";
+import { clearFromServer, deleteFromServer, putFromServer, updateFromServer } from "./merge";
 import {
   activityFromServer,
   isId,
@@ -148,10 +148,12 @@ export const eventHandlers = {
   },
   activity_cleared: { readsPayload: false, apply: () => db.activityLogs.clear() },
   data_cleared: {
+    // The payload is optional here: a clear that names no origin is another tool's.
     readsPayload: false,
-    async apply() {
+    async apply(payload) {
+      if (isOwnClear(payload.origin)) return;
       try {
-        await clearAllLocalData();
+        await clearFromServer();
         console.log("[useSync] data_cleared: all tables cleared");
       } catch (error) {
         console.log("[useSync] data_cleared failed:", error);
@@ -162,6 +164,16 @@ export const eventHandlers = {
 
 export type EventName = keyof typeof eventHandlers;
 export const eventNames = Object.keys(eventHandlers) as EventName[];
+
+/** The payload of an event whose payload may be absent or anything at all. */
+function optionalPayload(data: string): Payload {
+  try {
+    const message: unknown = JSON.parse(data);
+    return isRecord(message) && isRecord(message.payload) ? message.payload : {};
+  } catch {
+    return {};
+  }
+}
 
 /**
  * Applies one event as the stream delivered it (`data` is the raw text). Returns the write it
@@ -175,7 +187,8 @@ export function applyEvent(name: EventName, data: string, context: { address: st
   if (name === "project_updated") console.log("[useSync] project_updated event received");
   try {
     let payload: Payload = {};
-    if (handler.readsPayload) {
+    if (!handler.readsPayload) payload = optionalPayload(data);
+    else {
       const message: unknown = JSON.parse(data);
       const raw = isRecord(message) ? message.payload : undefined;
       if (raw === undefined || raw === null || raw === false) return undefined;

@@ -1,5 +1,6 @@
 // LiveSync: the start-up snapshot and the companion server's event stream, applied as they come.
 import { serverBaseUrl } from "./base";
+import { followQueuedClears } from "./clearing";
 import { deliverOutbox } from "./delivery";
 import { applyEvent, eventNames } from "./events";
 import { pullSnapshot } from "./snapshot";
@@ -25,18 +26,31 @@ export function startLiveSync(port: number, options: LiveSyncOptions = {}): () =
     pulling ??= snapshot(port).finally(() => (pulling = undefined));
   };
   pull();
-  const Source = options.EventSourceImpl ?? EventSource;
-  const stream = new Source(address);
-  let opened = 0;
-  stream.addEventListener("open", () => {
-    deliverOutbox();
-    if (opened++ > 0) pull();
-  });
-  for (const name of eventNames) {
-    stream.addEventListener(name, (event) => {
-      applyEvent(name, (event as MessageEvent<string>).data, { address });
+  let stream: EventSource | undefined;
+  let closed = false;
+  const open = () => {
+    if (closed) return;
+    const Source = options.EventSourceImpl ?? EventSource;
+    const source = (stream = new Source(address));
+    let opened = 0;
+    source.addEventListener("open", () => {
+      deliverOutbox();
+      if (opened++ > 0) pull();
     });
-  }
-  stream.onerror = () => console.warn("[useSync] SSE error — readyState:", readyStates[stream.readyState]);
-  return () => stream.close();
+    for (const name of eventNames) {
+      source.addEventListener(name, (event) => {
+        applyEvent(name, (event as MessageEvent<string>).data, { address });
+      });
+    }
+    source.onerror = () => console.warn("[useSync] SSE error — readyState:", readyStates[source.readyState]);
+  };
+  // A clear queued by an earlier run must be known before the stream's first event.
+  followQueuedClears().then(open, (error: unknown) => {
+    console.warn("[useSync] queued clears unreadable:", error);
+    open();
+  });
+  return () => {
+    closed = true;
+    stream?.close();
+  };
 }

@@ -3,6 +3,7 @@
 // here, and a record that takes the id of one of ours still waiting to be created moves ours aside.
 import { db } from "../store/db";
 import type { Id, OutboxEntry, Project, Session, Stored, SyncedTable, Task } from "../store/types";
+import { beforeOwnClear } from "./clearing";
 import { deletedLocally } from "./outbox";
 import { moveAside } from "./rekey";
 
@@ -41,7 +42,8 @@ function isOurs(table: SyncedTable, record: ServerRecord<SyncedTable>, creation:
  * were stored.
  */
 export function putFromServer<T extends SyncedTable>(table: T, records: ServerRecord<T>[]): Promise<number> {
-  if (records.length === 0) return Promise.resolve(0);
+  // Decided as the event arrives: a later event may be the echo of our clear.
+  if (records.length === 0 || beforeOwnClear()) return Promise.resolve(0);
   return db.transaction("rw", tables(), async () => {
     const pending = await pendingOf(table);
     const stored: ServerRecord<T>[] = [];
@@ -61,6 +63,7 @@ export function putFromServer<T extends SyncedTable>(table: T, records: ServerRe
 
 /** Changes named fields of an existing record unless it has changes waiting here. */
 export function updateFromServer(table: SyncedTable, id: Id, change: Partial<Task> & Partial<Session>): Promise<unknown> {
+  if (beforeOwnClear()) return Promise.resolve();
   return db.transaction("rw", tables(), async () => {
     if ((await pendingOf(table)).any.has(id)) return;
     await (db[table] as unknown as { update(id: Id, c: object): Promise<number> }).update(id, change);
@@ -72,5 +75,21 @@ export function deleteFromServer(table: SyncedTable, id: Id): Promise<unknown> {
   return db.transaction("rw", tables(), async () => {
     if ((await pendingOf(table)).creations.has(id)) return;
     await db[table].delete(id);
+  });
+}
+
+/**
+ * Another tool cleared the server: every task, project and session goes here too, except ours
+ * still waiting to be created (the server receives them after its clear), and so do the
+ * notifications and activity entries. Settings and the outbox stay.
+ */
+export function clearFromServer(): Promise<unknown> {
+  return db.transaction("rw", [...tables(), db.notifications], async () => {
+    for (const table of ["tasks", "projects", "sessions"] as const) {
+      const waiting = (await pendingOf(table)).creations;
+      await db[table].filter((record) => !waiting.has(record.id!)).delete();
+    }
+    await db.notifications.clear();
+    await db.activityLogs.clear();
   });
 }

@@ -11,18 +11,18 @@ let queued = 0;
 export const queuedChanges = () => queued;
 
 /** Ids deleted here during this page's life: an event or snapshot never brings one back. */
-const deletedHere = new Set<string>();
-export const deletedLocally = (table: SyncedTable, id: Id) => deletedHere.has(`${table}:${id}`);
+const deletedHere: Record<SyncedTable, Set<Id>> = { tasks: new Set(), projects: new Set(), sessions: new Set() };
+export const deletedLocally = (table: SyncedTable, id: Id) => deletedHere[table].has(id);
 
 /** For tests: a fresh page's memory. */
 export function forgetLocalChanges(): void {
   queued = 0;
-  deletedHere.clear();
+  for (const ids of Object.values(deletedHere)) ids.clear();
 }
 
 /** A record moved to a new id (rekey.ts) takes its local deletion along. */
 export function renameDeleted(table: SyncedTable, from: Id, to: Id): void {
-  if (deletedHere.delete(`${table}:${from}`)) deletedHere.add(`${table}:${to}`);
+  if (deletedHere[table].delete(from)) deletedHere[table].add(to);
 }
 
 /**
@@ -32,7 +32,7 @@ export function renameDeleted(table: SyncedTable, from: Id, to: Id): void {
 export async function queueChange(entry: OutboxEntry): Promise<void> {
   await db.outbox.add(entry);
   queued++;
-  if (entry.method === "DELETE" && entry.table && entry.recordId !== undefined) deletedHere.add(`${entry.table}:${entry.recordId}`);
+  if (entry.method === "DELETE" && entry.table && entry.recordId !== undefined) deletedHere[entry.table].add(entry.recordId);
   afterCommit(deliverOutbox);
 }
 

@@ -1,6 +1,9 @@
+import type { Table } from "dexie";
 import { db, offeredAllKey } from "../store/db";
 import type { Id, Stored, SyncedTable } from "../store/types";
 import { serverBaseUrl } from "./base";
+import { parseInSlices, readText, yieldToMain } from "./chunked-json";
+import { caughtUpWithClears } from "./clearing";
 import { deliverOutbox } from "./delivery";
 import { activityFromServer, isRecord, projectFromServer, sessionFromServer, taskFromServer } from "./mappings";
 import { deletedLocally, queuedChanges } from "./outbox";
@@ -8,18 +11,57 @@ import { sendProjectCreation, sendSessionCreation, sendTaskCreation } from "./wr
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** Records handled between pauses for other work, and per database read. */
+const chunk = 2000;
+/** Records per database write: each one is copied on the main thread as it is queued. */
+const writeChunk = 400;
+
 /** Maps every element of a snapshot list; elements that are not records of their kind are skipped. */
-function mapList<T>(list: unknown, map: (record: unknown) => T, kind: string): T[] {
+async function mapList<T>(list: unknown, map: (record: unknown) => T, kind: string): Promise<T[]> {
   if (!Array.isArray(list)) return [];
   const mapped: T[] = [];
-  for (const record of list) {
+  for (let i = 0; i < list.length; i++) {
     try {
-      mapped.push(map(record));
+      mapped.push(map(list[i]));
     } catch (error) {
       console.warn(`[useSync] snapshot ${kind} skipped:`, error);
     }
+    if (i % chunk === chunk - 1) await yieldToMain();
   }
   return mapped;
+}
+
+/** Whether two records hold the same values (dates compared by time). */
+const sameRecord = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+type Keyed = Stored<{ id?: Id }>;
+
+/**
+ * Puts the records that differ from the stored ones. Both are read a chunk at a time, by ranges of
+ * ids, so that the main thread is free between requests (the transaction stays open while its
+ * requests follow one another).
+ */
+async function putChanged(table: SyncedTable, records: Keyed[]): Promise<void> {
+  const stored = db[table] as unknown as Table<Keyed, Id>;
+  const sorted = [...records].sort((a, b) => a.id - b.id);
+  for (let i = 0; i < sorted.length; i += chunk) {
+    const slice = sorted.slice(i, i + chunk);
+    const current = new Map<Id, Keyed>();
+    for (const record of await stored.where(":id").between(slice[0]!.id, slice.at(-1)!.id, true, true).toArray()) current.set(record.id, record);
+    const changed = slice.filter((record) => !sameRecord(record, current.get(record.id)));
+    for (let j = 0; j < changed.length; j += writeChunk) await stored.bulkPut(changed.slice(j, j + writeChunk));
+  }
+}
+
+/** The local ids of `table` that `known` lacks, read a chunk at a time. */
+async function idsNotIn(table: SyncedTable, known: Set<Id>): Promise<Id[]> {
+  const missing: Id[] = [];
+  for (let after = -Infinity; ; ) {
+    const ids = (await db[table].where(":id").above(after).limit(chunk * 5).primaryKeys()) as Id[];
+    if (ids.length === 0) return missing;
+    for (const id of ids) if (!known.has(id)) missing.push(id);
+    after = ids.at(-1)!;
+  }
 }
 
 class ChangesWaiting extends Error {
@@ -32,9 +74,9 @@ const creations = {
   tasks: sendTaskCreation,
   projects: sendProjectCreation,
   sessions: sendSessionCreation,
-} as Record<SyncedTable, (record: Stored<{ id?: Id }>) => Promise<void>>;
+} as Record<SyncedTable, (record: Keyed) => Promise<void>>;
 
-type Snapshot = Record<SyncedTable, Stored<{ id?: Id }>[]> & { activityLogs: Stored<{ id?: Id }>[]; deleted: Record<SyncedTable, Set<Id>> };
+type Snapshot = Record<SyncedTable, Keyed[]> & { activityLogs: Keyed[]; deleted: Record<SyncedTable, Set<Id>> };
 
 /** The ids the server names as deleted, per table; anything malformed names nothing. */
 function deletedIn(value: unknown): Record<SyncedTable, Set<Id>> {
@@ -42,8 +84,6 @@ function deletedIn(value: unknown): Record<SyncedTable, Set<Id>> {
   const ids = (list: unknown) => new Set(Array.isArray(list) ? list.filter((id): id is Id => Number.isSafeInteger(id)) : []);
   return { tasks: ids(lists.tasks), projects: ids(lists.projects), sessions: ids(lists.sessions) };
 }
-
-
 
 /**
  * Applies a snapshot fetched when the outbox was empty and `queuedBefore` changes had been queued.
@@ -59,17 +99,15 @@ function applySnapshot(snapshot: Snapshot, queuedBefore: number): Promise<boolea
     if (queuedChanges() !== queuedBefore || (await db.outbox.count()) > 0) return false;
     const offeredAll = (await db.syncState.get(offeredAllKey)) !== undefined;
     for (const table of ["tasks", "projects", "sessions"] as const) {
-      const records = snapshot[table].filter((r) => !deletedLocally(table, r.id));
-      const stored = db[table] as unknown as { bulkPut(records: unknown[]): Promise<unknown> };
-      if (records.length) await stored.bulkPut(records);
+      await putChanged(table, snapshot[table].filter((r) => !deletedLocally(table, r.id)));
       const known = new Set(snapshot[table].map((r) => r.id));
-      const missing = ((await db[table].toCollection().primaryKeys()) as Id[]).filter((id) => !known.has(id));
+      const missing = await idsNotIn(table, known);
       const deletedThere = (id: Id) => offeredAll && snapshot.deleted[table].has(id);
       await db[table].bulkDelete(missing.filter(deletedThere));
       const neverThere = missing.filter((id) => !deletedThere(id));
-      for (const record of await db[table].bulkGet(neverThere)) if (record) await creations[table](record as Stored<{ id?: Id }>);
+      for (const record of await db[table].bulkGet(neverThere)) if (record) await creations[table](record as Keyed);
     }
-    if (snapshot.activityLogs.length) await db.activityLogs.bulkPut(snapshot.activityLogs as never[]);
+    for (let i = 0; i < snapshot.activityLogs.length; i += chunk) await db.activityLogs.bulkPut(snapshot.activityLogs.slice(i, i + chunk) as never[]);
     await db.syncState.put({ key: offeredAllKey, value: true });
     return true;
   });
@@ -91,17 +129,18 @@ export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promi
       const queuedBefore = queuedChanges();
       const response = await fetch(address);
       if (!response.ok) continue;
-      const body: unknown = await response.json();
+      const body: unknown = await parseInSlices(await readText(response));
       if (!isRecord(body)) throw new Error("the snapshot is not a JSON object");
       // Everything is mapped before anything is stored.
       const snapshot = {
-        tasks: mapList(body.tasks, taskFromServer, "task"),
-        projects: mapList(body.projects, projectFromServer, "project"),
-        sessions: mapList(body.sessions, sessionFromServer, "session"),
-        activityLogs: mapList(body.activityLogs, activityFromServer, "activity entry"),
+        tasks: await mapList(body.tasks, taskFromServer, "task"),
+        projects: await mapList(body.projects, projectFromServer, "project"),
+        sessions: await mapList(body.sessions, sessionFromServer, "session"),
+        activityLogs: await mapList(body.activityLogs, activityFromServer, "activity entry"),
         deleted: deletedIn(body.deleted),
       };
       if (!(await applySnapshot(snapshot, queuedBefore))) throw new ChangesWaiting();
+      caughtUpWithClears();
       console.log("[useSync] initial sync complete");
       return;
     } catch {

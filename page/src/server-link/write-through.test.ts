@@ -69,7 +69,7 @@ describe("write-through requests", () => {
       { id: 12, taskId: 7, start: "2026-12-24T17:30:00.123Z" },
     ],
     ["a closed session", () => sendSessionUpdate(12, { end: due }), "PATCH", "/api/sessions/12", { end: "2026-12-24T17:30:00.123Z" }],
-    ["clearing all data", () => sendClearData(), "POST", "/api/clear-data", undefined],
+    ["clearing all data, naming its origin", () => sendClearData("w-1"), "POST", "/api/clear-data", { origin: "w-1" }],
   ])("sends %s", async (_, send, method, path, body) => {
     send();
     const [request] = await server.waitForRequests(1);

@@ -66,6 +66,9 @@ export function sendSessionUpdate(id: Id, change: { end: Date }): Promise<void> 
   return queueChange({ method: "PATCH", path: `/api/sessions/${id}`, body: change, table: "sessions", recordId: id });
 }
 
-export function sendClearData(): Promise<void> {
-  return queueChange({ method: "POST", path: "/api/clear-data" });
+export const clearDataPath = "/api/clear-data";
+
+/** `origin` comes back in the server's `data_cleared` event (clearing.ts). */
+export function sendClearData(origin: string): Promise<void> {
+  return queueChange({ method: "POST", path: clearDataPath, body: { origin } });
 }

@@ -1,4 +1,5 @@
 // Small records for tests; every field a test does not name has a plain value.
+import { forgetClears } from "../server-link/clearing";
 import { resetDelivery } from "../server-link/delivery";
 import { forgetLocalChanges } from "../server-link/outbox";
 import { db } from "../store/db";
@@ -30,6 +31,7 @@ export async function addSession(taskId: Id, start: Date, end?: Date): Promise<S
 export async function resetDatabase() {
   resetDelivery();
   forgetLocalChanges();
+  forgetClears();
   db.close();
   await db.delete();
   await db.open();

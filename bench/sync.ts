@@ -1,0 +1,30 @@
+// Sync benchmark in Debian's Chromium: replaying an outbox of 10,000 changes to the real companion
+// server, and merging a snapshot of 10,000 tasks and 200,000 sessions, first into an empty
+// database, then again into the database that now holds them (what every start does). Each prints its time and the longest stretch the main thread was busy meanwhile. It asserts
+// nothing.
+import { startCompanion } from "../e2e/support/companion";
+import { openBenchPage, row } from "./bench-page";
+
+const bench = await openBenchPage();
+const companion = await startCompanion([], { ZANDREL_ALLOW_ORIGIN: bench.origin });
+const { run } = bench;
+type Watched = { ms: number; longestTaskMs: number };
+const report = (label: string, { ms, longestTaskMs }: Watched, records: number, unit: string) => {
+  row(label, ms, records, unit);
+  row("  longest main-thread task meanwhile", longestTaskMs);
+};
+try {
+  console.log("sync in Chromium");
+  const queued = await run("queueOffline", Number(process.env.SYNC_BENCH_CHANGES ?? 10_000) / 2, Number(process.env.SYNC_BENCH_CHANGES ?? 10_000) / 2);
+  report(`outbox replay of ${queued.toLocaleString("en")} changes`, await run<Watched>("replay", companion.port), queued, "change");
+
+  await run("emptyDatabase");
+  const tasks = await run<unknown[]>("serverTasks", 10_000);
+  const sessions = await run<unknown[]>("serverSessions", 200_000, 10_000);
+  bench.setSnapshot(JSON.stringify({ tasks, sessions }));
+  report("snapshot merge into an empty database", await run<Watched>("snapshotWatched", bench.snapshotPort), 210_000, "record");
+  report("the same snapshot merged again (every start)", await run<Watched>("snapshotWatched", bench.snapshotPort), 210_000, "record");
+} finally {
+  await bench.close();
+  await companion.dispose();
+}
