@@ -5,8 +5,6 @@ export default defineConfig({
   root: fileURLToPath(new URL(".", import.meta.url)),
   test: {
     include: ["**/*.test.ts"],
-    // The random sync interleavings run on demand (`make sync-property`), not in every suite run.
-    exclude: process.env.SYNC_PROPERTY ? [] : ["companion/sync-property.test.ts"],
     // Browsers and the real window are heavy on a two-core machine: one file at a time.
     fileParallelism: false,
     testTimeout: 60_000,

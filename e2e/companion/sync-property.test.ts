@@ -237,7 +237,8 @@ async function run(steps: Step[]) {
 
 describe("the window and the companion under random interleavings", () => {
   it("end with the same records under the same ids, and lose none", async () => {
-    const seed = Number(process.env.SYNC_PROPERTY_SEED ?? Date.now() % 2 ** 31);
+    // The suite runs the same interleavings each time; `make sync-property` draws new ones.
+    const seed = Number(process.env.SYNC_PROPERTY_SEED ?? (process.env.SYNC_PROPERTY ? Date.now() % 2 ** 31 : 20_261_215));
     try {
       await fc.assert(fc.asyncProperty(fc.array(step, { minLength: 5, maxLength: 30 }), run), { seed, numRuns: 12, endOnFailure: process.env.SYNC_PROPERTY_SHRINK === undefined });
     } catch (error) {

@@ -1,17 +1,35 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { parseInSlices } from "./chunked-json";
+import { SlicedObjectReader } from "./chunked-json";
 
-describe("parseInSlices", () => {
-  it("reads what JSON.parse reads, for objects of lists and other members", async () => {
+/** Feeds `text` cut at the given places. */
+async function read(text: string, cuts: number[] = []) {
+  const reader = new SlicedObjectReader();
+  let last = 0;
+  for (const cut of [...cuts.map((c) => c % (text.length + 1))].sort((a, b) => a - b)) {
+    await reader.feed(text.slice(last, cut));
+    last = cut;
+  }
+  await reader.feed(text.slice(last));
+  return reader.finish();
+}
+
+describe("SlicedObjectReader", () => {
+  it("reads what JSON.parse reads, however the text is cut into pieces", async () => {
     const member = fc.oneof(fc.array(fc.jsonValue(), { maxLength: 6 }), fc.jsonValue());
     await fc.assert(
-      fc.asyncProperty(fc.dictionary(fc.string(), member), fc.boolean(), async (object, pretty) => {
+      fc.asyncProperty(fc.dictionary(fc.string(), member), fc.boolean(), fc.array(fc.nat(), { maxLength: 8 }), async (object, pretty, cuts) => {
         const text = JSON.stringify(object, null, pretty ? 2 : undefined);
-        expect(await parseInSlices(text)).toEqual(JSON.parse(text));
+        expect(await read(text, cuts)).toEqual(JSON.parse(text));
       }),
-      { numRuns: 300 },
+      { numRuns: 400 },
     );
+  });
+
+  it("keeps a member named __proto__ as a member", async () => {
+    const read1 = await read('{"__proto__":[1],"tasks":[]}');
+    expect(Object.keys(read1)).toEqual(["__proto__", "tasks"]);
+    expect(Object.getPrototypeOf(read1)).toBe(Object.prototype);
   });
 
   it.each([
@@ -21,7 +39,8 @@ describe("parseInSlices", () => {
     ["text after the object", '{"tasks":[]} x'],
     ["a bad element", '{"tasks":[{"id":1,}]}'],
     ["nothing", ""],
+    ["an unnamed member", "{1:[]}"],
   ])("refuses %s", async (_, text) => {
-    await expect(parseInSlices(text)).rejects.toThrow(SyntaxError);
+    await expect(read(text, [3, 9])).rejects.toThrow(SyntaxError);
   });
 });

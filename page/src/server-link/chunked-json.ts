@@ -1,13 +1,15 @@
 // Reads a large JSON object whose members are lists (the companion server's snapshot) without
-// holding the main thread for long: every list element is parsed on its own, and the reading
-// pauses for other work every few milliseconds.
+// holding the main thread for long: the text is decoded and read as it arrives, every list element
+// is parsed on its own, and the reading pauses for other work every few milliseconds. The whole
+// text is never held as one string.
 
 export const yieldToMain = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 const sliceMs = 8;
+const decodeSlice = 256 * 1024;
 
 /** Returns a function that pauses for other work once `sliceMs` have passed since the last pause. */
-export function pacer(): () => Promise<void> {
+function pacer(): () => Promise<void> {
   let sliceStart = performance.now();
   return async () => {
     if (performance.now() - sliceStart < sliceMs) return;
@@ -16,99 +18,137 @@ export function pacer(): () => Promise<void> {
   };
 }
 
-const decodeSlice = 256 * 1024;
+const isSpace = (c: number) => c === 32 || c === 10 || c === 13 || c === 9;
 
-/** A response's text, decoded as it arrives rather than all at once. */
-export async function readText(response: Response): Promise<string> {
-  if (!response.body) return response.text();
-  const reader = response.body.getReader();
-  const decoder = new TextDecoder();
-  const maybePause = pacer();
-  let text = "";
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return text + decoder.decode();
-    // A part may be the whole body: it is decoded a slice at a time.
-    for (let at = 0; at < value.length; at += decodeSlice) {
-      text += decoder.decode(value.subarray(at, at + decodeSlice), { stream: true });
-      await maybePause();
-    }
-  }
-}
-
-function skipSpace(text: string, at: number): number {
-  while (at < text.length && (text[at] === " " || text[at] === "\n" || text[at] === "\r" || text[at] === "\t")) at++;
-  return at;
-}
-
-/** The index just after the JSON value that starts at `at` (checked when it is parsed). */
+/**
+ * The index just after the JSON value that starts at `at`, or -1 when `text` ends before it does
+ * (the value is checked when it is parsed).
+ */
 function valueEnd(text: string, at: number): number {
   let depth = 0;
   for (let i = at; i < text.length; i++) {
     const c = text.charCodeAt(i);
     if (c === 34 /* " */) {
       for (i++; i < text.length && text.charCodeAt(i) !== 34; i++) if (text.charCodeAt(i) === 92 /* \ */) i++;
+      if (i >= text.length) return -1;
       if (depth === 0) return i + 1;
     } else if (c === 123 || c === 91 /* { [ */) depth++;
     else if (c === 125 || c === 93 /* } ] */) {
       if (depth === 0) return i;
       if (--depth === 0) return i + 1;
-    } else if (depth === 0 && (c === 44 /* , */ || c === 32 || c === 10 || c === 13 || c === 9)) return i;
+    } else if (depth === 0 && (c === 44 /* , */ || isSpace(c))) return i;
   }
-  return text.length;
+  return -1;
 }
 
-function expect(text: string, at: number, char: string): number {
-  if (text[at] !== char) throw new SyntaxError(`expected ${char} at ${at} of the snapshot`);
-  return at + 1;
-}
+type State = "open" | "firstKey" | "key" | "colon" | "value" | "firstElement" | "element" | "afterElement" | "afterMember" | "end";
 
-/** Parses `text`, a JSON object; members whose value is a list are parsed element by element. */
-export async function parseInSlices(text: string): Promise<unknown> {
-  const result: Record<string, unknown> = {};
-  const maybePause = pacer();
-  let at = expect(text, skipSpace(text, 0), "{");
-  at = skipSpace(text, at);
-  if (text[at] === "}") return checkEnd(text, at + 1, result);
-  for (;;) {
-    const keyEnd = valueEnd(text, at);
-    const key: unknown = JSON.parse(text.slice(at, keyEnd));
-    if (typeof key !== "string") throw new SyntaxError("a snapshot member name is not text");
-    at = skipSpace(text, expect(text, skipSpace(text, keyEnd), ":"));
-    if (text[at] === "[") {
-      const list: unknown[] = [];
-      at = skipSpace(text, at + 1);
-      if (text[at] === "]") at++;
-      else
-        for (;;) {
-          const end = valueEnd(text, at);
-          list.push(JSON.parse(text.slice(at, end)));
-          at = skipSpace(text, end);
-          if (text[at] === "]") {
-            at++;
-            break;
-          }
-          at = skipSpace(text, expect(text, at, ","));
-          await maybePause();
+/** Reads the object from pieces of its text, in order; `finish` returns it. */
+export class SlicedObjectReader {
+  private buffer = "";
+  private state: State = "open";
+  private key = "";
+  private list: unknown[] = [];
+  private readonly result: Record<string, unknown> = {};
+  private readonly maybePause = pacer();
+
+  async feed(piece: string): Promise<void> {
+    let text = this.buffer + piece;
+    let at = 0;
+    const fail = (what: string): never => {
+      throw new SyntaxError(`${what} in the snapshot`);
+    };
+    for (;;) {
+      while (at < text.length && isSpace(text.charCodeAt(at))) at++;
+      if (at >= text.length) break;
+      const c = text[at];
+      if (this.state === "open") {
+        if (c !== "{") fail("no object");
+        this.state = "firstKey";
+        at++;
+      } else if (this.state === "firstKey" || this.state === "key") {
+        if (this.state === "firstKey" && c === "}") {
+          this.state = "end";
+          at++;
+          continue;
         }
-      define(result, key, list);
-    } else {
-      const end = valueEnd(text, at);
-      define(result, key, JSON.parse(text.slice(at, end)));
-      at = end;
+        if (c !== '"') fail("a member without a name");
+        const end = valueEnd(text, at);
+        if (end < 0) break;
+        this.key = JSON.parse(text.slice(at, end)) as string;
+        this.state = "colon";
+        at = end;
+      } else if (this.state === "colon") {
+        if (c !== ":") fail("a missing colon");
+        this.state = "value";
+        at++;
+      } else if (this.state === "value") {
+        if (c === "[") {
+          this.list = [];
+          this.state = "firstElement";
+          at++;
+          continue;
+        }
+        const end = valueEnd(text, at);
+        if (end < 0) break;
+        this.define(JSON.parse(text.slice(at, end)));
+        at = end;
+      } else if (this.state === "firstElement" && c === "]") {
+        this.define(this.list);
+        at++;
+      } else if (this.state === "firstElement" || this.state === "element") {
+        const end = valueEnd(text, at);
+        if (end < 0) break;
+        this.list.push(JSON.parse(text.slice(at, end)));
+        this.state = "afterElement";
+        at = end;
+        // The rest is kept aside while the main thread does other work.
+        this.buffer = text.slice(at);
+        text = this.buffer;
+        at = 0;
+        await this.maybePause();
+      } else if (this.state === "afterElement") {
+        if (c === "]") this.define(this.list);
+        else if (c === ",") this.state = "element";
+        else fail("a missing comma");
+        at++;
+      } else if (this.state === "afterMember") {
+        if (c === "}") this.state = "end";
+        else if (c === ",") this.state = "key";
+        else fail("a missing comma");
+        at++;
+      } else fail("text after the object");
     }
-    at = skipSpace(text, at);
-    if (text[at] === "}") return checkEnd(text, at + 1, result);
-    at = skipSpace(text, expect(text, at, ","));
+    this.buffer = text.slice(at);
+  }
+
+  finish(): Record<string, unknown> {
+    if (this.state !== "end" || this.buffer.trim() !== "") throw new SyntaxError("the snapshot ends early");
+    return this.result;
+  }
+
+  /** An own member, as JSON.parse makes it (a member named "__proto__" included). */
+  private define(value: unknown) {
+    Object.defineProperty(this.result, this.key, { value, enumerable: true, writable: true, configurable: true });
+    this.state = "afterMember";
   }
 }
 
-/** An own member, as JSON.parse makes it (a member named "__proto__" included). */
-function define(object: Record<string, unknown>, key: string, value: unknown) {
-  Object.defineProperty(object, key, { value, enumerable: true, writable: true, configurable: true });
-}
-
-function checkEnd(text: string, at: number, result: Record<string, unknown>): Record<string, unknown> {
-  if (skipSpace(text, at) !== text.length) throw new SyntaxError("text after the snapshot");
-  return result;
+/** Reads a response's JSON object as it arrives. */
+export async function readObjectInSlices(response: Response): Promise<Record<string, unknown>> {
+  const reader = new SlicedObjectReader();
+  if (!response.body) {
+    await reader.feed(await response.text());
+    return reader.finish();
+  }
+  const stream = response.body.getReader();
+  const decoder = new TextDecoder();
+  for (;;) {
+    const { done, value } = await stream.read();
+    if (done) break;
+    // A part may be the whole body: it is decoded a slice at a time.
+    for (let at = 0; at < value.length; at += decodeSlice) await reader.feed(decoder.decode(value.subarray(at, at + decodeSlice), { stream: true }));
+  }
+  await reader.feed(decoder.decode());
+  return reader.finish();
 }

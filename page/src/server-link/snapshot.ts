@@ -2,7 +2,7 @@ import type { Table } from "dexie";
 import { db, offeredAllKey } from "../store/db";
 import type { Id, Stored, SyncedTable } from "../store/types";
 import { serverBaseUrl } from "./base";
-import { parseInSlices, readText, yieldToMain } from "./chunked-json";
+import { readObjectInSlices, yieldToMain } from "./chunked-json";
 import { caughtUpWithClears } from "./clearing";
 import { deliverOutbox } from "./delivery";
 import { activityFromServer, isRecord, projectFromServer, sessionFromServer, taskFromServer } from "./mappings";
@@ -129,8 +129,7 @@ export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promi
       const queuedBefore = queuedChanges();
       const response = await fetch(address);
       if (!response.ok) continue;
-      const body: unknown = await parseInSlices(await readText(response));
-      if (!isRecord(body)) throw new Error("the snapshot is not a JSON object");
+      const body = await readObjectInSlices(response);
       // Everything is mapped before anything is stored.
       const snapshot = {
         tasks: await mapList(body.tasks, taskFromServer, "task"),
