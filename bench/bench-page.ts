@@ -45,6 +45,7 @@ export async function openBenchPage() {
     page.evaluate(([n, a]) => (window as unknown as { bench: Bench }).bench[n as string]!(...(a as number[])), [name, args] as const) as Promise<T>;
   return {
     origin,
+    page,
     /** The port whose /sync answers `setSnapshot`'s body. */
     snapshotPort: port,
     run,

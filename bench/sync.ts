@@ -1,17 +1,19 @@
 // Sync benchmark in Debian's Chromium: replaying an outbox of 10,000 changes to the real companion
 // server, and merging a snapshot of 10,000 tasks and 200,000 sessions, first into an empty
-// database, then again into the database that now holds them (what every start does). Each prints its time and the longest stretch the main thread was busy meanwhile. It asserts
-// nothing.
+// database, then again into the database that now holds them (what every start does). Each
+// prints its time and how long the main thread was held meanwhile. It asserts nothing.
+// SYNC_BENCH_CHANGES sets the size of the outbox.
 import { startCompanion } from "../e2e/support/companion";
 import { openBenchPage, row } from "./bench-page";
 
 const bench = await openBenchPage();
 const companion = await startCompanion([], { ZANDREL_ALLOW_ORIGIN: bench.origin });
 const { run } = bench;
-type Watched = { ms: number; longestTaskMs: number };
-const report = (label: string, { ms, longestTaskMs }: Watched, records: number, unit: string) => {
+type Watched = { ms: number; longestTaskMs: number; longestGapMs: number };
+const report = (label: string, { ms, longestTaskMs, longestGapMs }: Watched, records: number, unit: string) => {
   row(label, ms, records, unit);
   row("  longest main-thread task meanwhile", longestTaskMs);
+  row("  longest wait for a timer meanwhile", longestGapMs);
 };
 try {
   console.log("sync in Chromium");

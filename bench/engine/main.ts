@@ -33,17 +33,20 @@ function serverTask(id: number, title: string) {
 }
 
 /**
- * Runs `work` while a timer ticks every few milliseconds; returns the time it took and the longest
- * gap between two ticks, which bounds the longest task on the main thread meanwhile. (A message
- * channel would tick more finely, but its tasks starve the very work being watched.)
+ * Runs `work`; returns the time it took and the longest task on the main thread meanwhile, as the
+ * browser's long-task entries report it, and the longest gap between the ticks of a timer (which
+ * also counts waits between tasks, and garbage collection).
  */
-async function watched(work: () => Promise<unknown>): Promise<{ ms: number; longestTaskMs: number }> {
-  let longest = 0;
+async function watched(work: () => Promise<unknown>): Promise<{ ms: number; longestTaskMs: number; longestGapMs: number }> {
+  let longestTask = 0;
+  const observer = new PerformanceObserver((list) => list.getEntries().forEach((entry) => (longestTask = Math.max(longestTask, entry.duration))));
+  observer.observe({ type: "longtask" });
+  let longestGap = 0;
   let last = performance.now();
   let running = true;
   const tick = () => {
     const now = performance.now();
-    longest = Math.max(longest, now - last);
+    longestGap = Math.max(longestGap, now - last);
     last = now;
     if (running) setTimeout(tick, 0);
   };
@@ -52,7 +55,9 @@ async function watched(work: () => Promise<unknown>): Promise<{ ms: number; long
   await work();
   const ms = performance.now() - start;
   running = false;
-  return { ms, longestTaskMs: Math.max(longest, performance.now() - last) };
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  observer.disconnect();
+  return { ms, longestTaskMs: longestTask, longestGapMs: longestGap };
 }
 
 function serverSession(id: number, taskId: number) {
