@@ -12,7 +12,7 @@ import { sendProjectCreation, sendSessionCreation, sendTaskCreation } from "./wr
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Records handled between pauses for other work, and per database read. */
-const chunk = 2000;
+const chunk = 1000;
 /** Records per database write: each one is copied on the main thread as it is queued. */
 const writeChunk = 400;
 
@@ -31,8 +31,27 @@ async function mapList<T>(list: unknown, map: (record: unknown) => T, kind: stri
   return mapped;
 }
 
-/** Whether two records hold the same values (dates compared by time). */
-const sameRecord = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+/** Whether two values are the same: dates by time, lists and records member by member. */
+function same(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (a instanceof Date || b instanceof Date) return a instanceof Date && b instanceof Date && a.getTime() === b.getTime();
+  if (Array.isArray(a) || Array.isArray(b)) {
+    if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!same(a[i], b[i])) return false;
+    return true;
+  }
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  // Without allocating: a snapshot compares hundreds of thousands of records.
+  let count = 0;
+  for (const key in a) {
+    const value = (a as Record<string, unknown>)[key];
+    if (value === undefined) continue;
+    count++;
+    if (!same(value, (b as Record<string, unknown>)[key])) return false;
+  }
+  for (const key in b) if ((b as Record<string, unknown>)[key] !== undefined) count--;
+  return count === 0;
+}
 
 type Keyed = Stored<{ id?: Id }>;
 
@@ -48,7 +67,7 @@ async function putChanged(table: SyncedTable, records: Keyed[]): Promise<void> {
     const slice = sorted.slice(i, i + chunk);
     const current = new Map<Id, Keyed>();
     for (const record of await stored.where(":id").between(slice[0]!.id, slice.at(-1)!.id, true, true).toArray()) current.set(record.id, record);
-    const changed = slice.filter((record) => !sameRecord(record, current.get(record.id)));
+    const changed = slice.filter((record) => !same(record, current.get(record.id)));
     for (let j = 0; j < changed.length; j += writeChunk) await stored.bulkPut(changed.slice(j, j + writeChunk));
   }
 }
