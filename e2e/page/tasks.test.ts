@@ -613,6 +613,10 @@ describe("layout of the task screens", () => {
     await page.waitForURL(`${server.origin}/tasks/60`);
     await expect.poll(() => page.evaluate(() => scrollY)).toBe(0);
     await page.goBack();
-    await expect.poll(() => page.evaluate(() => scrollY)).toBeGreaterThan(y - 5);
+    // Back where it was, or as far as the page, drawn anew, now reaches.
+    await expect
+      .poll(() => page.evaluate((was) => scrollY - Math.min(was, document.documentElement.scrollHeight - innerHeight), y))
+      .toBeGreaterThan(-5);
+    expect(await page.evaluate(() => scrollY)).toBeGreaterThan(200);
   });
 });

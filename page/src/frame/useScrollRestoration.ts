@@ -1,8 +1,12 @@
 import { useLayoutEffect, useRef } from "react";
 import { useLocation, useNavigationType } from "react-router";
 
-/** How long a restored position waits for its screen to grow tall enough (live queries load late). */
-const restoreWindowMs = 2000;
+/**
+ * How long a restored position waits at most for its screen to grow tall enough (live queries load
+ * late, and much later on a busy machine); the user's own scrolling ends the wait at once.
+ */
+const restoreWindowMs = 10_000;
+const userScrolls = ["wheel", "touchstart", "keydown", "pointerdown"] as const;
 
 /**
  * A new screen starts at the top; going back or forward returns to where that entry was left.
@@ -27,6 +31,10 @@ export function useScrollRestoration(): void {
     const key = location.key;
     const saved = navigationType === "POP" ? positions.current.get(key) : undefined;
     let frame = 0;
+    const stop = () => {
+      cancelAnimationFrame(frame);
+      userScrolls.forEach((name) => window.removeEventListener(name, stop));
+    };
     lastY.current = saved ?? 0;
     if (saved === undefined) window.scrollTo(0, 0);
     else {
@@ -34,11 +42,13 @@ export function useScrollRestoration(): void {
       const restore = () => {
         window.scrollTo(0, saved);
         if (Math.abs(window.scrollY - saved) > 1 && performance.now() < until) frame = requestAnimationFrame(restore);
+        else stop();
       };
+      userScrolls.forEach((name) => window.addEventListener(name, stop, { passive: true }));
       restore();
     }
     return () => {
-      cancelAnimationFrame(frame);
+      stop();
       positions.current.set(key, lastY.current);
     };
   }, [location.key, navigationType]);
