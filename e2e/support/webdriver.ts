@@ -44,23 +44,22 @@ export class WebDriverSession {
   click(element: string) {
     return this.call<null>("POST", `/element/${element}/click`, {});
   }
-  /** Types `text` into the element with real key events. */
   /** Clicks like a user, once the element has stopped moving (the frame settles its layout after loading). */
   async clickSettled(selector: string) {
-    let last = "";
-    await waitUntil(async () => {
-      const rect = await this.execute<string>(`return JSON.stringify(document.querySelector(arguments[0])?.getBoundingClientRect() ?? null)`, selector);
-      const settled = rect !== "null" && rect === last;
-      last = rect;
-      if (!settled) await new Promise((r) => setTimeout(r, 150));
-      return settled || undefined;
-    }, `${selector} to settle`);
+    // Settled: present, and in the same place across two painted frames.
+    const settled = `
+      const done = arguments[arguments.length - 1];
+      const place = () => JSON.stringify(document.querySelector(arguments[0])?.getBoundingClientRect() ?? null);
+      const before = place();
+      requestAnimationFrame(() => requestAnimationFrame(() => done(before !== "null" && place() === before ? true : null)));`;
+    await waitUntil(() => this.executeAsync<true | null>(settled, selector).then((still) => still ?? undefined), `${selector} to settle`);
     await this.click(await this.element(selector));
   }
   /** Waits until the page's `script` (a function body) returns something other than null. */
   until<T>(script: string, what: string, ...args: unknown[]): Promise<T> {
     return waitUntil(() => this.execute<T | null>(script, ...args).then((value) => value ?? undefined), what);
   }
+  /** Types `text` into the element with real key events. */
   type(element: string, text: string) {
     return this.call<null>("POST", `/element/${element}/value`, { text });
   }

@@ -56,13 +56,13 @@ function newOrigin(): string {
  * `work` runs in. Changes still waiting for the removed records are dropped: the clear supersedes
  * them.
  */
-async function clearEverywhere(alsoCleared: Table[], work: () => Promise<void>, extraTables: Table[] = []): Promise<void> {
+async function clearEverywhere(alsoCleared: Table[], work: () => Promise<void>): Promise<void> {
   const origin = newOrigin();
   // Marked before the transaction: an event handled while it runs must already be held back.
   own.add(origin);
   awaitingEcho.add(origin);
   try {
-    await withOutbox([db.tasks, db.projects, db.sessions, ...alsoCleared, ...extraTables], async () => {
+    await withOutbox([db.tasks, db.projects, db.sessions, ...alsoCleared], async () => {
       await db.outbox.filter((entry) => entry.table !== undefined).delete();
       for (const table of [db.tasks, db.projects, db.sessions, ...alsoCleared]) await table.clear();
       await sendClearData(origin);
@@ -83,16 +83,12 @@ export function clearAllData(): Promise<void> {
  * Replaces the tasks, projects and sessions on both sides with what `fill` adds: all of it or,
  * when anything fails, nothing. Notifications and activity entries stay here.
  */
-export function replaceAllData(fill: () => Promise<void>, tables: Table[] = []): Promise<void> {
-  return clearEverywhere(
-    [],
-    async () => {
-      await fill();
-      const all = <T>(table: Table<T>) => table.toArray() as Promise<Stored<T & { id?: Id }>[]>;
-      for (const project of await all(db.projects)) await sendProjectCreation(project);
-      for (const task of await all(db.tasks)) await sendTaskCreation(task);
-      for (const session of await all(db.sessions)) await sendSessionCreation(session);
-    },
-    tables,
-  );
+export function replaceAllData(fill: () => Promise<void>): Promise<void> {
+  return clearEverywhere([], async () => {
+    await fill();
+    const all = <T>(table: Table<T>) => table.toArray() as Promise<Stored<T & { id?: Id }>[]>;
+    for (const project of await all(db.projects)) await sendProjectCreation(project);
+    for (const task of await all(db.tasks)) await sendTaskCreation(task);
+    for (const session of await all(db.sessions)) await sendSessionCreation(session);
+  });
 }

@@ -16,9 +16,9 @@ let drainedWaiters: (() => void)[] = [];
 
 type Answer = { status: number; body: unknown } | "unreachable";
 
-async function send(entry: OutboxEntry): Promise<Answer> {
+async function send(base: string, entry: OutboxEntry): Promise<Answer> {
   try {
-    const response = await fetch(`${serverBaseUrl(await companionPort())}${entry.path}`, {
+    const response = await fetch(`${base}${entry.path}`, {
       method: entry.method,
       ...(entry.body === undefined ? {} : { headers: { "Content-Type": "application/json" }, body: JSON.stringify(entry.body) }),
     });
@@ -52,10 +52,13 @@ function settle(entry: OutboxEntry, taken: boolean): Promise<void> {
 
 /** Sends entries until the outbox is empty or the server is out of reach; true when it emptied. */
 async function drain(): Promise<boolean> {
+  // Read once per delivery: after a port change the old port stops answering, and the retry reads
+  // the new one.
+  const base = serverBaseUrl(await companionPort());
   for (;;) {
     const entry = await db.outbox.orderBy("seq").first();
     if (!entry) return true;
-    const answer = await send(entry);
+    const answer = await send(base, entry);
     if (answer === "unreachable") return false;
     if (answer.status === 409 && entry.creation) {
       // Another record holds the id there: ours moves to a fresh id, and its creation goes again.
