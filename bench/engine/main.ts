@@ -2,6 +2,7 @@
 import { wouldCreateCycle } from "../../page/src/engine/dependencies";
 import { startTask } from "../../page/src/engine/time-tracking";
 import { deliverOutbox, whenOutboxEmpty } from "../../page/src/server-link/delivery";
+import { serverBaseUrl } from "../../page/src/server-link/base";
 import { applyEvent } from "../../page/src/server-link/events";
 import { withOutbox } from "../../page/src/server-link/outbox";
 import { sendTaskCreation, sendTaskUpdate } from "../../page/src/server-link/write-through";
@@ -34,12 +35,18 @@ function serverTask(id: number, title: string) {
 
 /**
  * Runs `work`; returns the time it took and the longest task on the main thread meanwhile, as the
- * browser's long-task entries report it, and the longest gap between the ticks of a timer (which
- * also counts waits between tasks, and garbage collection).
+ * browser's long-task entries report it, with how many exceeded 50 ms, and the longest gap between
+ * the ticks of a timer (which also counts waits between tasks, and garbage collection).
  */
-async function watched(work: () => Promise<unknown>): Promise<{ ms: number; longestTaskMs: number; longestGapMs: number }> {
+async function watched(work: () => Promise<unknown>): Promise<{ ms: number; longestTaskMs: number; tasksOver50Ms: number; longestGapMs: number }> {
   let longestTask = 0;
-  const observer = new PerformanceObserver((list) => list.getEntries().forEach((entry) => (longestTask = Math.max(longestTask, entry.duration))));
+  let tasksOver50Ms = 0;
+  const observer = new PerformanceObserver((list) =>
+    list.getEntries().forEach((entry) => {
+      longestTask = Math.max(longestTask, entry.duration);
+      if (entry.duration > 50) tasksOver50Ms++;
+    }),
+  );
   observer.observe({ type: "longtask" });
   let longestGap = 0;
   let last = performance.now();
@@ -57,7 +64,7 @@ async function watched(work: () => Promise<unknown>): Promise<{ ms: number; long
   running = false;
   await new Promise((resolve) => setTimeout(resolve, 100));
   observer.disconnect();
-  return { ms, longestTaskMs: longestTask, longestGapMs: longestGap };
+  return { ms, longestTaskMs: longestTask, tasksOver50Ms, longestGapMs: longestGap };
 }
 
 function serverSession(id: number, taskId: number) {
@@ -159,6 +166,12 @@ const bench = {
     return 0;
   },
   snapshotWatched: (port: number) => quiet(() => watched(() => pullSnapshot(port))),
+  /** Only receives the snapshot's body, doing nothing with it: what the browser itself costs. */
+  bodyWatched: (port: number) =>
+    watched(async () => {
+      const reader = (await fetch(`${serverBaseUrl(port)}/sync`)).body!.getReader();
+      while (!(await reader.read()).done) await new Promise((resolve) => setTimeout(resolve, 0));
+    }),
   serverSessions: (count: number, taskCount: number) => Array.from({ length: count }, (_, i) => serverSession(i + 1, (i % taskCount) + 1)),
   serverTasks: (count: number) => Array.from({ length: count }, (_, i) => serverTask(i + 1, `Server ${i + 1}`)),
 };

@@ -26,6 +26,37 @@ describe("SlicedObjectReader", () => {
     );
   });
 
+  it("hands the lists to a sink in bounded batches, in order, and keeps the other members", async () => {
+    await fc.assert(
+      fc.asyncProperty(fc.dictionary(fc.string(), fc.oneof(fc.array(fc.jsonValue(), { maxLength: 9 }), fc.integer())), fc.array(fc.nat(), { maxLength: 6 }), async (object, cuts) => {
+        const text = JSON.stringify(object);
+        const batches: [string, unknown[]][] = [];
+        const reader = new SlicedObjectReader(async (key, elements) => void batches.push([key, elements]), 4);
+        let last = 0;
+        for (const cut of cuts.map((c) => c % (text.length + 1)).sort((a, b) => a - b)) {
+          await reader.feed(text.slice(last, cut));
+          last = cut;
+        }
+        await reader.feed(text.slice(last));
+        const parsed = JSON.parse(text) as Record<string, unknown>;
+        const lists = Object.entries(parsed).filter(([, value]) => Array.isArray(value)) as [string, unknown[]][];
+        expect(reader.finish()).toEqual(Object.fromEntries(Object.entries(parsed).filter(([, value]) => !Array.isArray(value))));
+        expect(batches.every(([, elements]) => elements.length >= 1 && elements.length <= 4)).toBe(true);
+        const joined = new Map<string, unknown[]>();
+        for (const [key, elements] of batches) joined.set(key, [...(joined.get(key) ?? []), ...elements]);
+        expect([...joined]).toEqual(lists.filter(([, list]) => list.length > 0));
+      }),
+      { numRuns: 300 },
+    );
+  });
+
+  it("stops reading when the sink fails", async () => {
+    const reader = new SlicedObjectReader(async () => {
+      throw new Error("stale");
+    }, 1);
+    await expect(reader.feed('{"tasks":[1,2]')).rejects.toThrow("stale");
+  });
+
   it("keeps a member named __proto__ as a member", async () => {
     const read1 = await read('{"__proto__":[1],"tasks":[]}');
     expect(Object.keys(read1)).toEqual(["__proto__", "tasks"]);

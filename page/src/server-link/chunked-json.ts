@@ -1,7 +1,7 @@
 // Reads a large JSON object whose members are lists (the companion server's snapshot) without
 // holding the main thread for long: the text is decoded and read as it arrives, every list element
 // is parsed on its own, and the reading pauses for other work every few milliseconds. The whole
-// text is never held as one string.
+// text is never held as one string; with a sink, no list is held whole either.
 
 export const yieldToMain = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
@@ -43,7 +43,14 @@ function valueEnd(text: string, at: number): number {
 
 type State = "open" | "firstKey" | "key" | "colon" | "value" | "firstElement" | "element" | "afterElement" | "afterMember" | "end";
 
-/** Reads the object from pieces of its text, in order; `finish` returns it. */
+/** Takes the elements of the list named `key`, a batch at a time, in order. */
+export type ListSink = (key: string, elements: unknown[]) => Promise<void>;
+
+/**
+ * Reads the object from pieces of its text, in order; `finish` returns it. With a `sink`, the
+ * elements of every list member go to it in batches of `batch` as they are read (a failing sink
+ * stops the reading), and those members are left out of the result.
+ */
 export class SlicedObjectReader {
   private buffer = "";
   private state: State = "open";
@@ -51,6 +58,11 @@ export class SlicedObjectReader {
   private list: unknown[] = [];
   private readonly result: Record<string, unknown> = {};
   private readonly maybePause = pacer();
+
+  constructor(
+    private readonly sink?: ListSink,
+    private readonly batch = 1000,
+  ) {}
 
   async feed(piece: string): Promise<void> {
     let text = this.buffer + piece;
@@ -94,7 +106,7 @@ export class SlicedObjectReader {
         this.define(JSON.parse(text.slice(at, end)));
         at = end;
       } else if (this.state === "firstElement" && c === "]") {
-        this.define(this.list);
+        await this.endList();
         at++;
       } else if (this.state === "firstElement" || this.state === "element") {
         const end = valueEnd(text, at);
@@ -106,9 +118,10 @@ export class SlicedObjectReader {
         this.buffer = text.slice(at);
         text = this.buffer;
         at = 0;
+        if (this.sink && this.list.length >= this.batch) await this.sink(this.key, this.list.splice(0));
         await this.maybePause();
       } else if (this.state === "afterElement") {
-        if (c === "]") this.define(this.list);
+        if (c === "]") await this.endList();
         else if (c === ",") this.state = "element";
         else fail("a missing comma");
         at++;
@@ -127,6 +140,12 @@ export class SlicedObjectReader {
     return this.result;
   }
 
+  private async endList() {
+    if (!this.sink) return this.define(this.list);
+    if (this.list.length > 0) await this.sink(this.key, this.list.splice(0));
+    this.state = "afterMember";
+  }
+
   /** An own member, as JSON.parse makes it (a member named "__proto__" included). */
   private define(value: unknown) {
     Object.defineProperty(this.result, this.key, { value, enumerable: true, writable: true, configurable: true });
@@ -134,20 +153,26 @@ export class SlicedObjectReader {
   }
 }
 
-/** Reads a response's JSON object as it arrives. */
-export async function readObjectInSlices(response: Response): Promise<Record<string, unknown>> {
-  const reader = new SlicedObjectReader();
+/** Reads a response's JSON object as it arrives; with a `sink`, see `SlicedObjectReader`. */
+export async function readObjectInSlices(response: Response, sink?: ListSink): Promise<Record<string, unknown>> {
+  const reader = new SlicedObjectReader(sink);
   if (!response.body) {
     await reader.feed(await response.text());
     return reader.finish();
   }
   const stream = response.body.getReader();
   const decoder = new TextDecoder();
-  for (;;) {
-    const { done, value } = await stream.read();
-    if (done) break;
-    // A part may be the whole body: it is decoded a slice at a time.
-    for (let at = 0; at < value.length; at += decodeSlice) await reader.feed(decoder.decode(value.subarray(at, at + decodeSlice), { stream: true }));
+  try {
+    for (;;) {
+      const { done, value } = await stream.read();
+      if (done) break;
+      // A part may be the whole body: it is decoded a slice at a time.
+      for (let at = 0; at < value.length; at += decodeSlice) await reader.feed(decoder.decode(value.subarray(at, at + decodeSlice), { stream: true }));
+    }
+  } catch (error) {
+    // The rest of the body is not wanted.
+    stream.cancel().catch(() => undefined);
+    throw error;
   }
   await reader.feed(decoder.decode());
   return reader.finish();

@@ -11,6 +11,31 @@ type ServerRecord<T extends SyncedTable> = T extends "tasks" ? Stored<Task> : T 
 
 const tables = () => [db.tasks, db.projects, db.sessions, db.activityLogs, db.outbox];
 
+/**
+ * What the server's events changed while a snapshot was being read and stored. The snapshot was
+ * taken before them: it must not undo them, and after a clear it is stale as a whole.
+ */
+export class EventsSince {
+  readonly ids: Record<SyncedTable, Set<Id>> = { tasks: new Set(), projects: new Set(), sessions: new Set() };
+  cleared = false;
+  stop(): void {
+    watching.delete(this);
+  }
+}
+const watching = new Set<EventsSince>();
+
+/** Starts recording the records that events change; `stop` ends it. */
+export function watchEvents(): EventsSince {
+  const since = new EventsSince();
+  watching.add(since);
+  return since;
+}
+
+// Recorded as an event arrives, before its transaction, so a snapshot's later transaction sees it.
+function touched(table: SyncedTable, ids: Id[]): void {
+  for (const since of watching) for (const id of ids) since.ids[table].add(id);
+}
+
 /** What the outbox holds for each record: whether anything waits, and the creation that waits. */
 async function pendingOf(table: SyncedTable): Promise<{ any: Set<Id>; creations: Map<Id, OutboxEntry> }> {
   const any = new Set<Id>();
@@ -44,6 +69,7 @@ function isOurs(table: SyncedTable, record: ServerRecord<SyncedTable>, creation:
 export function putFromServer<T extends SyncedTable>(table: T, records: ServerRecord<T>[]): Promise<number> {
   // Decided as the event arrives: a later event may be the echo of our clear.
   if (records.length === 0 || beforeOwnClear()) return Promise.resolve(0);
+  touched(table, records.map((record) => record.id));
   return db.transaction("rw", tables(), async () => {
     const pending = await pendingOf(table);
     const stored: ServerRecord<T>[] = [];
@@ -64,6 +90,7 @@ export function putFromServer<T extends SyncedTable>(table: T, records: ServerRe
 /** Changes named fields of an existing record unless it has changes waiting here. */
 export function updateFromServer(table: SyncedTable, id: Id, change: Partial<Task> & Partial<Session>): Promise<unknown> {
   if (beforeOwnClear()) return Promise.resolve();
+  touched(table, [id]);
   return db.transaction("rw", tables(), async () => {
     if ((await pendingOf(table)).any.has(id)) return;
     await (db[table] as unknown as { update(id: Id, c: object): Promise<number> }).update(id, change);
@@ -72,6 +99,7 @@ export function updateFromServer(table: SyncedTable, id: Id, change: Partial<Tas
 
 /** Deletes a record the server deleted, unless the id still belongs to our record waiting to be created. */
 export function deleteFromServer(table: SyncedTable, id: Id): Promise<unknown> {
+  touched(table, [id]);
   return db.transaction("rw", tables(), async () => {
     if ((await pendingOf(table)).creations.has(id)) return;
     await db[table].delete(id);
@@ -84,6 +112,7 @@ export function deleteFromServer(table: SyncedTable, id: Id): Promise<unknown> {
  * notifications and activity entries. Settings and the outbox stay.
  */
 export function clearFromServer(): Promise<unknown> {
+  for (const since of watching) since.cleared = true;
   return db.transaction("rw", [...tables(), db.notifications], async () => {
     for (const table of ["tasks", "projects", "sessions"] as const) {
       const waiting = (await pendingOf(table)).creations;

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../store/db";
 import { addTask, resetDatabase } from "../test/fixtures";
 import { serverProject, serverSession, serverTask } from "../test/server-records";
+import { taskFromServer } from "./mappings";
+import { putFromServer } from "./merge";
 import { pullSnapshot } from "./snapshot";
 
 beforeEach(resetDatabase);
@@ -47,6 +49,30 @@ describe("pullSnapshot", () => {
         expect.objectContaining({ method: "POST", body: expect.stringContaining(`"id":${local.id}`) }),
       ]),
     );
+  });
+
+  it("does not undo what an event changed while the snapshot was read", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => undefined);
+    let send!: (text: string) => void;
+    let end!: () => void;
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        send = (text) => controller.enqueue(new TextEncoder().encode(text));
+        end = () => controller.close();
+      },
+    });
+    vi.stubGlobal("fetch", async () => new Response(body));
+    const pulled = pullSnapshot(3456, 1);
+    send(`{"tasks":[${JSON.stringify(serverTask({ id: 1, title: "as the snapshot was taken" }))}`);
+    // The tool renamed the task after the server had written it into the snapshot.
+    await putFromServer("tasks", [taskFromServer(serverTask({ id: 1, title: "renamed by a tool" }))]);
+    send(`,${JSON.stringify(serverTask({ id: 2 }))}]}`);
+    end();
+    await pulled;
+    expect((await db.tasks.toArray()).map((t) => [t.id, t.title])).toEqual([
+      [1, "renamed by a tool"],
+      [2, "Write the report"],
+    ]);
   });
 
   it("completes with an empty list, storing nothing", async () => {

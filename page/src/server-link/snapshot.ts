@@ -2,34 +2,22 @@ import type { Table } from "dexie";
 import { db, offeredAllKey } from "../store/db";
 import type { Id, Stored, SyncedTable } from "../store/types";
 import { serverBaseUrl } from "./base";
-import { readObjectInSlices, yieldToMain } from "./chunked-json";
+import { readObjectInSlices } from "./chunked-json";
 import { caughtUpWithClears } from "./clearing";
 import { deliverOutbox } from "./delivery";
+import { type EventsSince, watchEvents } from "./merge";
 import { activityFromServer, isRecord, projectFromServer, sessionFromServer, taskFromServer } from "./mappings";
 import { deletedLocally, queuedChanges } from "./outbox";
 import { sendProjectCreation, sendSessionCreation, sendTaskCreation } from "./write-through";
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Records handled between pauses for other work, and per database read. */
-const chunk = 1000;
+/** Records per database read: each one is copied on the main thread as it arrives. */
+const chunk = 250;
+/** Ids per read of a table's keys. */
+const keyChunk = 5000;
 /** Records per database write: each one is copied on the main thread as it is queued. */
-const writeChunk = 400;
-
-/** Maps every element of a snapshot list; elements that are not records of their kind are skipped. */
-async function mapList<T>(list: unknown, map: (record: unknown) => T, kind: string): Promise<T[]> {
-  if (!Array.isArray(list)) return [];
-  const mapped: T[] = [];
-  for (let i = 0; i < list.length; i++) {
-    try {
-      mapped.push(map(list[i]));
-    } catch (error) {
-      console.warn(`[useSync] snapshot ${kind} skipped:`, error);
-    }
-    if (i % chunk === chunk - 1) await yieldToMain();
-  }
-  return mapped;
-}
+const writeChunk = 100;
 
 /** Whether two values are the same: dates by time, lists and records member by member. */
 function same(a: unknown, b: unknown): boolean {
@@ -76,7 +64,7 @@ async function putChanged(table: SyncedTable, records: Keyed[]): Promise<void> {
 async function idsNotIn(table: SyncedTable, known: Set<Id>): Promise<Id[]> {
   const missing: Id[] = [];
   for (let after = -Infinity; ; ) {
-    const ids = (await db[table].where(":id").above(after).limit(chunk * 5).primaryKeys()) as Id[];
+    const ids = (await db[table].where(":id").above(after).limit(keyChunk).primaryKeys()) as Id[];
     if (ids.length === 0) return missing;
     for (const id of ids) if (!known.has(id)) missing.push(id);
     after = ids.at(-1)!;
@@ -85,7 +73,7 @@ async function idsNotIn(table: SyncedTable, known: Set<Id>): Promise<Id[]> {
 
 class ChangesWaiting extends Error {
   constructor() {
-    super("changes of this window still wait for the server");
+    super("changes of this window, or a clear, came in since the snapshot was asked for");
   }
 }
 
@@ -95,41 +83,91 @@ const creations = {
   sessions: sendSessionCreation,
 } as Record<SyncedTable, (record: Keyed) => Promise<void>>;
 
-type Snapshot = Record<SyncedTable, Keyed[]> & { activityLogs: Keyed[]; deleted: Record<SyncedTable, Set<Id>> };
+const lists = {
+  tasks: { map: taskFromServer, kind: "task" },
+  projects: { map: projectFromServer, kind: "project" },
+  sessions: { map: sessionFromServer, kind: "session" },
+  activityLogs: { map: activityFromServer, kind: "activity entry" },
+} as Record<string, { map: (record: unknown) => Keyed; kind: string } | undefined>;
+
+const isSynced = (key: string): key is SyncedTable => key === "tasks" || key === "projects" || key === "sessions";
 
 /** The ids the server names as deleted, per table; anything malformed names nothing. */
 function deletedIn(value: unknown): Record<SyncedTable, Set<Id>> {
-  const lists = isRecord(value) ? value : {};
+  const named = isRecord(value) ? value : {};
   const ids = (list: unknown) => new Set(Array.isArray(list) ? list.filter((id): id is Id => Number.isSafeInteger(id)) : []);
-  return { tasks: ids(lists.tasks), projects: ids(lists.projects), sessions: ids(lists.sessions) };
+  return { tasks: ids(named.tasks), projects: ids(named.projects), sessions: ids(named.sessions) };
 }
 
 /**
- * Applies a snapshot fetched when the outbox was empty and `queuedBefore` changes had been queued.
- * In one transaction, and only if nothing was queued since: the server then holds every change of
- * ours, so its records are put (never one deleted here). A local record it lacks was deleted there
- * when the server names its id as deleted (a tool deleted it while this window was not listening):
- * it goes here too. Otherwise the server never had it, and it is queued as a creation; so is every
- * record it lacks in a database from before changes were queued, until its first merge.
- * Returns false when a change came in between; the snapshot is stale then.
+ * One snapshot, fetched when the outbox was empty and `queuedBefore` changes had been queued, stored
+ * a batch at a time as it is read: a short transaction each, so the page stays responsive and
+ * nothing read is held longer than its batch. A batch is stored only if nothing was queued since
+ * (the server then holds every change of ours) and no event cleared the server; otherwise the
+ * snapshot is stale and the merge stops. What is stored by then is the server's truth and stands.
+ * Records deleted here, or changed by an event since the fetch, are left as they are.
  */
-function applySnapshot(snapshot: Snapshot, queuedBefore: number): Promise<boolean> {
-  return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.activityLogs, db.outbox, db.syncState], async () => {
-    if (queuedChanges() !== queuedBefore || (await db.outbox.count()) > 0) return false;
-    const offeredAll = (await db.syncState.get(offeredAllKey)) !== undefined;
-    for (const table of ["tasks", "projects", "sessions"] as const) {
-      await putChanged(table, snapshot[table].filter((r) => !deletedLocally(table, r.id)));
-      const known = new Set(snapshot[table].map((r) => r.id));
-      const missing = await idsNotIn(table, known);
-      const deletedThere = (id: Id) => offeredAll && snapshot.deleted[table].has(id);
-      await db[table].bulkDelete(missing.filter(deletedThere));
-      const neverThere = missing.filter((id) => !deletedThere(id));
-      for (const record of await db[table].bulkGet(neverThere)) if (record) await creations[table](record as Keyed);
+class SnapshotMerge {
+  /** Every id the server holds, per table. */
+  private readonly known: Record<SyncedTable, Set<Id>> = { tasks: new Set(), projects: new Set(), sessions: new Set() };
+
+  constructor(
+    private readonly queuedBefore: number,
+    private readonly events: EventsSince,
+  ) {}
+
+  private async checkFresh(): Promise<void> {
+    if (this.events.cleared || queuedChanges() !== this.queuedBefore || (await db.outbox.count()) > 0) throw new ChangesWaiting();
+  }
+
+  /** Stores one batch of the list named `key`; elements that are not records of its kind are skipped. */
+  readonly take = async (key: string, elements: unknown[]): Promise<void> => {
+    const list = lists[key];
+    if (!list) return;
+    const records: Keyed[] = [];
+    for (const element of elements) {
+      try {
+        records.push(list.map(element));
+      } catch (error) {
+        console.warn(`[useSync] snapshot ${list.kind} skipped:`, error);
+      }
     }
-    for (let i = 0; i < snapshot.activityLogs.length; i += chunk) await db.activityLogs.bulkPut(snapshot.activityLogs.slice(i, i + chunk) as never[]);
-    await db.syncState.put({ key: offeredAllKey, value: true });
-    return true;
-  });
+    if (!isSynced(key)) {
+      return db.transaction("rw", [db.activityLogs, db.outbox], async () => {
+        await this.checkFresh();
+        for (let i = 0; i < records.length; i += writeChunk) await db.activityLogs.bulkPut(records.slice(i, i + writeChunk) as never[]);
+      });
+    }
+    for (const record of records) this.known[key].add(record.id);
+    const changedByEvent = this.events.ids[key];
+    await db.transaction("rw", [db[key], db.outbox], async () => {
+      await this.checkFresh();
+      await putChanged(key, records.filter((r) => !deletedLocally(key, r.id) && !changedByEvent.has(r.id)));
+    });
+  };
+
+  /**
+   * After the last batch, in one transaction: a local record the server lacks was deleted there
+   * when the server names its id as deleted (a tool deleted it while this window was not
+   * listening), and goes here too. Otherwise the server never had it, and it is queued as a
+   * creation; so is every record it lacks in a database from before changes were queued, until
+   * its first merge.
+   */
+  finish(deleted: Record<SyncedTable, Set<Id>>): Promise<void> {
+    return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.outbox, db.syncState], async () => {
+      await this.checkFresh();
+      const offeredAll = (await db.syncState.get(offeredAllKey)) !== undefined;
+      for (const table of ["tasks", "projects", "sessions"] as const) {
+        const changedByEvent = this.events.ids[table];
+        const missing = (await idsNotIn(table, this.known[table])).filter((id) => !changedByEvent.has(id));
+        const deletedThere = (id: Id) => offeredAll && deleted[table].has(id);
+        await db[table].bulkDelete(missing.filter(deletedThere));
+        const neverThere = missing.filter((id) => !deletedThere(id));
+        for (const record of await db[table].bulkGet(neverThere)) if (record) await creations[table](record as Keyed);
+      }
+      await db.syncState.put({ key: offeredAllKey, value: true });
+    });
+  }
 }
 
 /**
@@ -140,29 +178,24 @@ function applySnapshot(snapshot: Snapshot, queuedBefore: number): Promise<boolea
 export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promise<void> {
   const address = `${serverBaseUrl(port)}/sync`;
   for (let attempt = 1; attempt <= tries; attempt++) {
+    const events = watchEvents();
     try {
       if ((await db.outbox.count()) > 0) {
         deliverOutbox();
         throw new ChangesWaiting();
       }
-      const queuedBefore = queuedChanges();
+      const merge = new SnapshotMerge(queuedChanges(), events);
       const response = await fetch(address);
       if (!response.ok) continue;
-      const body = await readObjectInSlices(response);
-      // Everything is mapped before anything is stored.
-      const snapshot = {
-        tasks: await mapList(body.tasks, taskFromServer, "task"),
-        projects: await mapList(body.projects, projectFromServer, "project"),
-        sessions: await mapList(body.sessions, sessionFromServer, "session"),
-        activityLogs: await mapList(body.activityLogs, activityFromServer, "activity entry"),
-        deleted: deletedIn(body.deleted),
-      };
-      if (!(await applySnapshot(snapshot, queuedBefore))) throw new ChangesWaiting();
+      const rest = await readObjectInSlices(response, merge.take);
+      await merge.finish(deletedIn(rest.deleted));
       caughtUpWithClears();
       console.log("[useSync] initial sync complete");
       return;
     } catch {
       if (attempt < tries) await sleep(delay);
+    } finally {
+      events.stop();
     }
   }
   console.log("[useSync] initial sync skipped — server not available");
