@@ -15,6 +15,10 @@ struct NotFound : std::runtime_error {
 struct Conflict : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// Every id the window can hold exactly has been given out.
+struct IdsUsedUp : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 std::vector<std::string_view> segmentsOf(std::string_view path) {
     std::vector<std::string_view> segments;
@@ -39,6 +43,8 @@ std::optional<long long> idIn(std::string_view segment) {
 
 Json bodyOf(const Request& request) {
     if (request.body.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
+    // Deeper bodies would run the parser and what reads the result out of stack.
+    if (nestedDeeperThan(request.body, maxNesting)) throw BadRequest("the body is nested deeper than " + std::to_string(maxNesting) + " levels");
     Json body = Json::parse(request.body, nullptr, false);
     if (body.is_discarded()) throw BadRequest("the body is not JSON");
     if (!body.is_object()) throw BadRequest("the body must be a JSON object");
@@ -53,6 +59,11 @@ const char* labelOf(Kind kind) {
     case Kind::Activity: return "activity entry";
     }
     return "record";
+}
+
+// Refuses a new record whose id the window could not hold exactly (above 2^53 - 1).
+void checkIdRoom(Kind kind, long long id) {
+    if (id > maxId) throw IdsUsedUp(std::string("no ") + labelOf(kind) + " ids are left");
 }
 
 Json existing(Store& store, Kind kind, long long id) {
@@ -166,6 +177,7 @@ private:
     // naming the next free id, and the stored record stays as it is.
     Response create(Kind kind, const Json& record, const char* event) {
         long long id = record.at("id").get<long long>();
+        checkIdRoom(kind, id);
         if (auto stored = store_.get(kind, id)) {
             if (sameRecord(kind, *stored, record)) return {200, *stored, {}};
             return {409,
@@ -185,6 +197,7 @@ private:
         long long id = store_.nextId(Kind::Task);
         Json tasks = Json::array();
         for (const auto& each : body["tasks"]) tasks.push_back(newTask(each, id++, now));
+        for (const auto& task : tasks) checkIdRoom(Kind::Task, task["id"].get<long long>());
         for (const auto& task : tasks) store_.put(Kind::Task, task);
         return {201, tasks, {{"tasks_bulk_created", {{"tasks", tasks}}}}};
     }
@@ -244,6 +257,7 @@ private:
         existing(store_, Kind::Task, id);
         if (openSessionOf(store_, id)) throw Conflict("the timer of task " + std::to_string(id) + " is already running");
         Json session = {{"id", store_.nextId(Kind::Session)}, {"task_id", id}, {"start", nowText()}, {"end", nullptr}};
+        checkIdRoom(Kind::Session, session["id"].get<long long>());
         store_.put(Kind::Session, session);
         Json task = withStatus(id, "in_progress");
         return {201, {{"session", session}, {"task", task}}, {{"timer_started", {{"session", session}, {"task_id", id}}}}};
@@ -274,6 +288,7 @@ private:
 
     Response logActivity() {
         Json entry = newActivity(bodyOf(request_), store_.nextId(Kind::Activity), nowText());
+        checkIdRoom(Kind::Activity, entry["id"].get<long long>());
         store_.put(Kind::Activity, entry);
         return created(entry, "activity_logged");
     }
@@ -325,6 +340,8 @@ Response Api::handle(const Request& request) {
         return {404, {{"error", e.what()}}, {}};
     } catch (const Conflict& e) {
         return {409, {{"error", e.what()}}, {}};
+    } catch (const IdsUsedUp& e) {
+        return {507, {{"error", e.what()}}, {}};
     } catch (const std::exception& e) {
         return {500, {{"error", e.what()}}, {}};
     }

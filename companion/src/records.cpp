@@ -181,10 +181,26 @@ std::string nowText() {
     return text;
 }
 
+bool nestedDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') i++;
+            else if (c == '"') inString = false;
+        } else if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) depth--;
+    }
+    return false;
+}
+
 std::optional<long long> idOf(const Json& value) {
     if (!value.is_number_integer()) return std::nullopt;
     long long id = value.get<long long>();
-    if (id < 1 || id > 9007199254740991LL) return std::nullopt;
+    if (id < 1 || id > maxId) return std::nullopt;
     return id;
 }
 

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace companion {
 
@@ -18,6 +19,15 @@ struct BadRequest : std::runtime_error {
 
 // The current time as ISO 8601 UTC text with milliseconds.
 std::string nowText();
+
+// The highest id: above it the window's numbers are no longer exact.
+constexpr long long maxId = 9007199254740991LL;
+// How deeply a body's lists and objects may nest.
+constexpr int maxNesting = 64;
+
+// Whether the lists and objects of the JSON `text` nest deeper than `limit` (text in strings
+// does not count). Any text is read; what is not JSON is left to the parser.
+bool nestedDeeperThan(std::string_view text, int limit);
 
 // A positive whole number that fits an id, or nothing.
 std::optional<long long> idOf(const Json& value);

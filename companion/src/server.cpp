@@ -19,6 +19,12 @@ std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* 
     return value ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
+// Larger bodies are refused as soon as their headers arrive: a single-threaded server parsing and
+// storing one would answer nothing else meanwhile.
+constexpr goffset maxBodyBytes = 4 * 1024 * 1024;
+// Connections waiting to be accepted: a burst of clients is queued, not reset.
+constexpr int listenBacklog = 128;
+
 void respond(SoupServerMessage* message, int status, const Json& body) {
     auto text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
     soup_server_message_set_status(message, status, nullptr);
@@ -29,6 +35,7 @@ void respond(SoupServerMessage* message, int status, const Json& body) {
 
 Server::Server(Store& store, Options options)
     : store_(store), api_(store), options_(std::move(options)), server_(soup_server_new("server-header", "zandrel-mcp", nullptr)) {
+    soup_server_add_early_handler(server_, nullptr, onHeaders, this, nullptr);
     soup_server_add_handler(server_, nullptr, onRequest, this, nullptr);
     // A comment now and then keeps idle streams open and finds the ones whose reader has gone.
     keepAlive_ = g_timeout_add_seconds(
@@ -48,11 +55,65 @@ Server::~Server() {
 }
 
 bool Server::listen(std::string& error) {
+    // 127.0.0.1, and ::1 where the system has IPv6: "localhost" may name either.
     GError* raw = nullptr;
-    if (soup_server_listen_local(server_, static_cast<guint>(options_.port), static_cast<SoupServerListenOptions>(0), &raw)) return true;
+    bool ok = listenOn(G_SOCKET_FAMILY_IPV4, &raw);
+    if (ok && !listenOn(G_SOCKET_FAMILY_IPV6, &raw)) {
+        // Without IPv6 the other half is enough; a port taken there is not.
+        ok = !g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_ADDRESS_IN_USE) && !g_error_matches(raw, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED);
+        if (ok) g_clear_error(&raw);
+    }
+    if (ok) return true;
     error = raw ? raw->message : "unknown error";
-    if (raw) g_error_free(raw);
+    g_clear_error(&raw);
+    soup_server_disconnect(server_);
     return false;
+}
+
+bool Server::listenOn(GSocketFamily family, GError** error) {
+    GSocket* socket = g_socket_new(family, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, error);
+    if (!socket) return false;
+    GInetAddress* loopback = g_inet_address_new_loopback(family);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(options_.port));
+    g_socket_set_listen_backlog(socket, listenBacklog);
+    bool ok = g_socket_bind(socket, address, TRUE, error) && g_socket_listen(socket, error) &&
+              soup_server_listen_socket(server_, socket, static_cast<SoupServerListenOptions>(0), error);
+    g_object_unref(address);
+    g_object_unref(loopback);
+    g_object_unref(socket);
+    return ok;
+}
+
+void Server::onHeaders(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) noexcept {
+    auto* headers = soup_server_message_get_request_headers(message);
+    auto refuse = [&](int status, const std::string& error) {
+        static_cast<Server*>(self)->allowPageOrigin(message);
+        // The body is still read off the connection (the reading does not hold up other requests),
+        // but nothing of it is kept, parsed or stored.
+        soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
+        soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
+        respond(message, status, {{"error", error}});
+    };
+    switch (soup_message_headers_get_encoding(headers)) {
+    case SOUP_ENCODING_CHUNKED:
+        // Its size would be known only once it has been read.
+        refuse(411, "a request body needs a Content-Length");
+        break;
+    case SOUP_ENCODING_CONTENT_LENGTH:
+        if (soup_message_headers_get_content_length(headers) > maxBodyBytes)
+            refuse(413, "a request body may have at most " + std::to_string(maxBodyBytes) + " bytes");
+        break;
+    default: break;
+    }
+}
+
+bool Server::allowPageOrigin(SoupServerMessage* message) {
+    auto origin = header(soup_server_message_get_request_headers(message), "Origin");
+    if (!origin || !isAllowedOrigin(*origin, options_.allowedOrigins)) return false;
+    auto* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", std::string(*origin).c_str());
+    soup_message_headers_replace(headers, "Vary", "Origin");
+    return true;
 }
 
 void Server::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) noexcept {
@@ -68,6 +129,9 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     auto* responseHeaders = soup_server_message_get_response_headers(message);
     const std::string method = soup_server_message_get_method(message);
     auto origin = header(requestHeaders, "Origin");
+    // Every answer but an event stream ends its connection: the libsoup of Debian 12 keeps an idle
+    // kept-alive connection open after its client has closed it, one descriptor each, for ever.
+    soup_message_headers_replace(responseHeaders, "Connection", "close");
 
     switch (judge(method, header(requestHeaders, "Host"), origin, options_.allowedOrigins)) {
     case Verdict::RefuseHost:
@@ -77,11 +141,7 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     case Verdict::Serve:
         break;
     }
-    bool pageOrigin = origin && isAllowedOrigin(*origin, options_.allowedOrigins);
-    if (pageOrigin) {
-        soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Origin", std::string(*origin).c_str());
-        soup_message_headers_replace(responseHeaders, "Vary", "Origin");
-    }
+    bool pageOrigin = allowPageOrigin(message);
     if (method == "OPTIONS") {
         if (pageOrigin) {
             soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
@@ -106,7 +166,10 @@ void Server::handle(SoupServerMessage* message, const char* path) {
 
 void Server::openStream(SoupServerMessage* message) {
     auto* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_remove(headers, "Connection");
     soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
+    // What was sent is not kept: the stream may stay open for the window's whole life.
+    soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     soup_server_message_set_status(message, 200, nullptr);

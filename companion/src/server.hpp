@@ -25,8 +25,12 @@ public:
     void announce(const Event& event);
 
 private:
+    bool listenOn(GSocketFamily family, GError** error);
+    static void onHeaders(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) noexcept;
     static void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) noexcept;
     void handle(SoupServerMessage* message, const char* path);
+    // Answers CORS for the window's origin; whether the request came from it.
+    bool allowPageOrigin(SoupServerMessage* message);
     void openStream(SoupServerMessage* message);
     void write(SoupServerMessage* stream, const std::string& chunk);
 

@@ -102,6 +102,9 @@ TEST_F(ApiTest, BadRequestsGetClearErrorsAndChangeNothing) {
         {"GET", "/api/nothing", "", 404},
         {"PUT", "/api/tasks/1", "{}", 405},
         {"PUT", "/api/settings/bad%20key", R"({"value":1})", 400},
+        // Nested past the limit: refused before it is parsed, wherever a body is read.
+        {"PUT", "/api/settings/k", R"({"value":)" + std::string(100000, '[') + std::string(100000, ']') + "}", 400},
+        {"POST", "/api/tasks/1/stop", std::string(100000, '[') + std::string(100000, ']'), 400},
     };
     for (const auto& [method, path, body, status] : cases) {
         auto response = call(method, path, body);
@@ -111,6 +114,31 @@ TEST_F(ApiTest, BadRequestsGetClearErrorsAndChangeNothing) {
     }
     EXPECT_EQ(store.get(Kind::Task, 1)->at("status"), "not_started");
     EXPECT_EQ(store.all(Kind::Task).size(), 1u);
+}
+
+TEST_F(ApiTest, NestingUpToTheLimitIsTakenAndBracketsInTextDoNotCount) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_EQ(call("PUT", "/api/settings/k", R"({"value":)" + nested(maxNesting - 1) + "}").status, 200);
+    EXPECT_EQ(call("PUT", "/api/settings/k", R"({"value":)" + nested(maxNesting) + "}").status, 400);
+    EXPECT_EQ(call("POST", "/api/tasks", R"({"title":")" + std::string(500, '[') + R"(\"[{"})").status, 201);
+}
+
+TEST_F(ApiTest, NoRecordIsGivenAnIdTheWindowCouldNotHoldExactly) {
+    const auto last = std::to_string(maxId);
+    ASSERT_EQ(call("POST", "/api/tasks", R"({"id":)" + last + R"(,"title":"last"})").status, 201);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"/api/tasks", R"({"title":"next"})"},
+        {"/api/tasks/bulk", R"({"tasks":[{"title":"a"},{"title":"b"}]})"},
+        {"/api/tasks", R"({"id":)" + std::to_string(maxId + 1) + R"(,"title":"beyond"})"},
+    };
+    for (const auto& [path, body] : cases) EXPECT_GE(call("POST", path, body).status, 400) << path << " " << body;
+    EXPECT_EQ(store.all(Kind::Task).size(), 1u);
+
+    ASSERT_EQ(call("POST", "/api/sessions", R"({"id":)" + last + R"(,"taskId":)" + last + R"(,"start":"2026-12-01T00:00:00.000Z"})").status, 201);
+    call("POST", "/api/tasks/" + last + "/stop");
+    auto started = call("POST", "/api/tasks/" + last + "/start");
+    EXPECT_EQ(started.status, 507);
+    EXPECT_EQ(store.all(Kind::Session).size(), 1u);
 }
 
 TEST_F(ApiTest, TheSnapshotHoldsEveryKindAndClearDataEmptiesIt) {

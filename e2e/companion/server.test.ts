@@ -1,4 +1,7 @@
 import { execFileSync, spawnSync } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
+import { request as httpRequest } from "node:http";
+import { connect } from "node:net";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { listen, startCompanion, type Companion } from "../support/companion";
 import { companionProgram } from "../support/paths";
@@ -128,5 +131,94 @@ describe("zandrel-mcp over HTTP", () => {
     const help = spawnSync(companionProgram, ["--help"], { encoding: "utf8" });
     expect(help.status).toBe(0);
     for (const text of ["--http-only", "--port", "/events", "/sync", "DNS", "Origin", "POST   /api/tasks/ID/start"]) expect(help.stdout).toContain(text);
+  });
+});
+
+const openDescriptors = (pid: number) => readdirSync(`/proc/${pid}/fd`).length;
+const residentKiB = (pid: number) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))![1]);
+
+/** Sends raw HTTP on a connection of its own; resolves with the answer's status line once it arrives. */
+function rawRequest(port: number, head: string, body = ""): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const socket = connect(port, "127.0.0.1", () => socket.write(head + body));
+    let answer = "";
+    socket.on("data", (chunk) => {
+      answer += chunk.toString();
+      if (answer.includes("\r\n")) {
+        resolve(answer.slice(0, answer.indexOf("\r\n")));
+        // The client leaves, as curl does when it exits.
+        socket.end();
+      }
+    });
+    socket.on("error", reject);
+  });
+}
+
+describe("zandrel-mcp under load and hostile input", () => {
+  it("closes every connection once it has answered, so descriptors do not pile up", async () => {
+    const before = openDescriptors(companion.pid);
+    for (let i = 0; i < 100; i++) {
+      expect(await rawRequest(companion.port, `GET /api/status HTTP/1.1\r\nHost: localhost:${companion.port}\r\n\r\n`)).toBe("HTTP/1.1 200 OK");
+    }
+    await expect.poll(() => openDescriptors(companion.pid), { timeout: 10_000 }).toBeLessThanOrEqual(before + 2);
+  });
+
+  it("refuses a large or unsized body without storing it, and a deep one with 400", async () => {
+    const tasksBefore = (await (await json("GET", "/api/tasks")).json()).length;
+    const head = (headers: string) => `POST /api/tasks HTTP/1.1\r\nHost: localhost:${companion.port}\r\nContent-Type: application/json\r\n${headers}\r\n`;
+    const large = `{"title":"Large","description":"${"x".repeat(5 * 1024 * 1024)}"}`;
+    expect(await rawRequest(companion.port, head(`Content-Length: ${large.length}\r\n`), large)).toBe("HTTP/1.1 413 Request Entity Too Large");
+    // With the answer to an announced body only promised, plus its size, others are still answered.
+    const announced = connect(companion.port, "127.0.0.1", () => announced.write(head(`Content-Length: ${100 * 1024 * 1024}\r\n`) + "x".repeat(65536)));
+    expect((await json("GET", "/api/status")).status).toBe(200);
+    announced.destroy();
+    expect(await rawRequest(companion.port, head("Transfer-Encoding: chunked\r\n"), "5\r\nhello\r\n0\r\n\r\n")).toBe("HTTP/1.1 411 Length Required");
+    expect((await (await json("GET", "/api/tasks")).json()).length).toBe(tasksBefore);
+    const nested = await fetch(`${companion.base}/api/settings/k`, { method: "PUT", body: `{"value":${"[".repeat(100_000)}${"]".repeat(100_000)}}` });
+    expect(nested.status).toBe(400);
+    expect((await nested.json()).error).toContain("nested");
+    expect((await json("GET", "/api/status")).status).toBe(200);
+  });
+
+  it("keeps nothing of what an open event stream has sent", async () => {
+    const stream = listen(`${companion.base}/events`);
+    await stream.opened;
+    const task = await (await json("POST", "/api/tasks", { title: "Long" })).json();
+    const before = residentKiB(companion.pid);
+    const description = "x".repeat(500_000);
+    for (let i = 0; i < 200; i++) await json("PATCH", `/api/tasks/${task.id}`, { description: description + i });
+    await expect.poll(() => stream.events.length, { timeout: 30_000 }).toBeGreaterThanOrEqual(202);
+    // 200 events of 500 kB: kept, they would add 100 MB.
+    expect(residentKiB(companion.pid) - before).toBeLessThan(40 * 1024);
+    stream.close();
+  });
+
+  it("queues a burst of 100 clients, each on new connections, and answers every request", async () => {
+    // The queue of connections waiting to be accepted, as the kernel reports it for each listening address.
+    const backlogs = execFileSync("ss", ["-ltnH", `sport = :${companion.port}`], { encoding: "utf8" })
+      .trim()
+      .split("\n")
+      .map((line) => Number(line.trim().split(/\s+/)[2]));
+    expect(backlogs.length).toBeGreaterThan(0);
+    for (const backlog of backlogs) expect(backlog).toBeGreaterThanOrEqual(128);
+
+    const post = (title: string) =>
+      new Promise<number | string>((resolve) => {
+        const body = JSON.stringify({ action: "load", title });
+        const request = httpRequest(
+          { host: "127.0.0.1", port: companion.port, path: "/api/activity", method: "POST", agent: false, headers: { Host: `localhost:${companion.port}`, "Content-Type": "application/json", "Content-Length": body.length } },
+          (response) => response.resume().on("end", () => resolve(response.statusCode!)),
+        );
+        request.on("error", (error: NodeJS.ErrnoException) => resolve(error.code ?? error.message));
+        request.end(body);
+      });
+    const answers = await Promise.all(
+      Array.from({ length: 100 }, async (_, client) => {
+        const answered: (number | string)[] = [];
+        for (let i = 0; i < 10; i++) answered.push(await post(`client ${client} #${i}`));
+        return answered;
+      }),
+    );
+    expect(answers.flat().filter((answer) => answer !== 201)).toEqual([]);
   });
 });

@@ -9,6 +9,8 @@ export interface Companion {
   readonly base: string;
   /** The data home it keeps its SQLite file under; kept across `restart`. */
   readonly dataHome: string;
+  /** The running process's id. */
+  readonly pid: number;
   restart(): Promise<void>;
   stop(): Promise<void>;
   /** Starts it again after `stop`, on the same port and data. */
@@ -28,6 +30,9 @@ export async function startCompanion(extraArgs: string[] = [], env: NodeJS.Proce
     port,
     base: `http://localhost:${port}`,
     dataHome,
+    get pid() {
+      return running.process.pid!;
+    },
     async restart() {
       await running.stop();
       running = await launch();
