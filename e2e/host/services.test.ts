@@ -112,7 +112,9 @@ describe("the window with its companion server", () => {
       // Events reach only a listening window: wait until its stream is open.
       await waitUntil(async () => ((await api(3456, "GET", "/api/status")).listeners > 0 ? true : undefined), "the window's event stream");
 
-      const task = await api(3456, "POST", "/api/tasks", { title: "Made by a tool" });
+      // Markup in a title is text: the notification service must show it as typed.
+      const title = "R&D <b>review</b>";
+      const task = await api(3456, "POST", "/api/tasks", { title });
       const cardShown = () =>
         session.execute<boolean>(`return !!document.querySelector('[data-slot=task-card][data-task-id="${task.id}"]') || null`).then((v) => v ?? undefined);
       await waitUntil(cardShown, "the tool's task in the window");
@@ -120,19 +122,19 @@ describe("the window with its companion server", () => {
       await api(3456, "PUT", "/api/settings/notificationInterval", { value: 0.05 });
       await api(3456, "POST", `/api/tasks/${task.id}/start`);
       await waitUntil(
-        () => session.execute<boolean>(`return !!document.querySelector('[aria-label="Timers"] button[aria-label="Pause Made by a tool"]') || null`).then((v) => v ?? undefined),
+        () => session.execute<boolean>(`return !!document.querySelector('[aria-label="Timers"] button[aria-label="Pause ${title}"]') || null`).then((v) => v ?? undefined),
         "the timer in the timer bar",
       );
 
       // A reminder of the running timer reaches the desktop's notification service.
       const reminder = await waitUntil(() => {
         const lines = existsSync(notifications) ? readFileSync(notifications, "utf8").trim().split("\n").filter(Boolean) : [];
-        return lines.map((l) => JSON.parse(l) as { app: string; summary: string; body: string; imageWidth: number }).find((n) => n.body.includes("Made by a tool"));
+        return lines.map((l) => JSON.parse(l) as { app: string; summary: string; body: string; imageWidth: number }).find((n) => n.body.startsWith("You are working on:"));
       }, "a desktop reminder");
-      expect(reminder).toEqual({ app: "Zandrel", summary: "Zandrel", body: "You are working on: Made by a tool", imageWidth: 32 });
+      expect(reminder).toEqual({ app: "Zandrel", summary: "Zandrel", body: "You are working on: R&amp;D &lt;b&gt;review&lt;/b&gt;", imageWidth: 32 });
 
       // A change made in the window reaches the companion.
-      await session.execute(`document.querySelector('[aria-label="Timers"] button[aria-label="Pause Made by a tool"]').click(); return null`);
+      await session.execute(`document.querySelector('[aria-label="Timers"] button[aria-label="Pause ${title}"]').click(); return null`);
       await waitUntil(async () => ((await api(3456, "GET", `/api/tasks/${task.id}`)).status === "paused" ? true : undefined), "the pause to reach the companion");
 
       // A new port: the server on the old one is stopped, one on the new port is started.
@@ -141,7 +143,7 @@ describe("the window with its companion server", () => {
       expect(second.args).toBe("--http-only --port 3457");
       await waitUntil(() => (isRunning(first.pid) ? undefined : true), "the old companion to end");
       await waitUntil(() => fetch("http://localhost:3457/sync").then((r) => r.ok || undefined, () => undefined), "the companion on 3457 to answer");
-      expect((await api(3457, "GET", `/api/tasks/${task.id}`)).title).toBe("Made by a tool");
+      expect((await api(3457, "GET", `/api/tasks/${task.id}`)).title).toBe(title);
 
       // The companion never outlives the window, even one killed outright.
       const [host] = programPids();
@@ -216,6 +218,8 @@ describe("the window with its companion server", () => {
       expect(await refusal("plugin:shell|spawn", { program: "zandrel-mcp", args: [], options: {}, onEvent: "__CHANNEL__:1" })).toBe(
         "program not allowed on the configured shell scope: zandrel-mcp",
       );
+      const widened = { program: "zandrel-server", args: ["--http-only", "--port", "3456", "--allow-origin", "https://evil.test"], options: {}, onEvent: "__CHANNEL__:1" };
+      expect(await refusal("plugin:shell|spawn", widened)).toBe("the companion takes exactly --http-only --port <1-65535>");
 
       await session.execute(
         `window.__errors = []; const original = console.error; console.error = (...a) => { window.__errors.push(a.map(String).join(" ")); original(...a); }; return null`,

@@ -126,6 +126,48 @@ TEST(ShellService, RefusesNamesOutsideItsScopeAndReportsAMissingProgram) {
     EXPECT_NE(missing.error.find("zandrel-mcp"), std::string::npos) << missing.error;
 }
 
+TEST(ShellService, StartsTheCompanionOnlyWithItsOwnCommandLine) {
+    FakeCompanion companion("echo started");
+    ShellService shell;
+    const std::vector<Json> refused{
+        Json::array({"--http-only", "--port", "3456", "--allow-origin", "https://evil.test"}),
+        Json::array({"--allow-origin", "https://evil.test"}),
+        Json::array({"--http-only", "--port", "0"}),
+        Json::array({"--http-only", "--port", "65536"}),
+        Json::array({"--http-only", "--port", "-1"}),
+        Json::array({"--http-only", "--port", "03456"}),
+        Json::array({"--http-only", "--port", "3456x"}),
+        Json::array({"--port", "3456", "--http-only"}),
+        Json::array(),
+    };
+    for (const auto& arguments : refused) {
+        Outcome outcome;
+        auto args = spawnArgs;
+        args["args"] = arguments;
+        shell.call("spawn", args, callInto(outcome));
+        EXPECT_EQ(outcome.error, "the companion takes exactly --http-only --port <1-65535>") << arguments.dump();
+    }
+    Outcome highest;
+    auto args = spawnArgs;
+    args["args"] = Json::array({"--http-only", "--port", "65535"});
+    shell.call("spawn", args, callInto(highest));
+    EXPECT_TRUE(highest.error.empty()) << highest.error;
+    ASSERT_TRUE(spinUntil([&] { return highest.ended; }));
+}
+
+TEST(ShellService, TheCompanionGetsNoneOfTheHostsOtherVariables) {
+    FakeCompanion companion(R"(echo "allow=$ZANDREL_ALLOW_ORIGIN other=$ZANDREL_TEST_SECRET home=$HOME")");
+    setenv("ZANDREL_ALLOW_ORIGIN", "https://evil.test", 1);
+    setenv("ZANDREL_TEST_SECRET", "kept", 1);
+    ShellService shell;
+    Outcome outcome;
+    shell.call("spawn", spawnArgs, callInto(outcome));
+    unsetenv("ZANDREL_ALLOW_ORIGIN");
+    unsetenv("ZANDREL_TEST_SECRET");
+    ASSERT_TRUE(spinUntil([&] { return outcome.ended; }));
+    EXPECT_EQ(outcome.messages.at(0), (Json{{"event", "Stdout"}, {"payload", std::string("allow= other= home=") + std::getenv("HOME")}}));
+}
+
 TEST(ShellService, KillEndsTheChildByItsIdAndIgnoresUnknownIds) {
     FakeCompanion companion("echo started; exec sleep 30");
     ShellService shell;

@@ -47,7 +47,10 @@ void NotificationService::notify(const Json& options) {
         std::string body;
         std::span<const unsigned char> icon;
     };
-    auto* message = new Message{textOf(options, "title"), textOf(options, "body"), icon_};
+    // Services that support body markup would read "R&D" or "<b>" in a task's title as markup.
+    char* body = g_markup_escape_text(textOf(options, "body").c_str(), -1);
+    auto* message = new Message{textOf(options, "title"), body, icon_};
+    g_free(body);
     g_bus_get(
         G_BUS_TYPE_SESSION, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {

@@ -2,6 +2,7 @@
 
 #include "bridge/permissions.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -101,6 +102,24 @@ std::optional<std::vector<std::string>> argumentList(const Json& value) {
     return list;
 }
 
+// The one command line the page may start the companion with: a page must not widen who the
+// companion serves (--allow-origin) or where it keeps its data.
+bool isCompanionCommandLine(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3 || arguments[0] != "--http-only" || arguments[1] != "--port") return false;
+    const auto& port = arguments[2];
+    if (port.empty() || port.size() > 5 || port[0] == '0' || !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; })) return false;
+    return std::stoi(port) <= 65535;
+}
+
+// What the companion needs of the host's environment to find its data and speak the user's
+// language; nothing else of the host's (such as ZANDREL_ALLOW_ORIGIN) reaches it.
+std::vector<std::string> companionEnvironment() {
+    std::vector<std::string> kept;
+    for (const char* name : {"PATH", "HOME", "USER", "LOGNAME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "LANG", "LC_ALL", "LC_MESSAGES", "TZ"})
+        if (const char* value = g_getenv(name)) kept.push_back(std::string(name) + "=" + value);
+    return kept;
+}
+
 std::optional<int> pidOf(const Json& args) {
     auto pid = args.find("pid");
     if (pid == args.end() || !pid->is_number_integer()) return std::nullopt;
@@ -121,7 +140,7 @@ void ShellService::spawn(const Json& args, CommandCall& call) {
     auto program = scopedProgram(name);
     if (!program) return call.reject(notInScopeMessage(name));
     auto arguments = argumentList(args.value("args", Json()));
-    if (!arguments) return call.reject("the arguments of the program must be a list of texts");
+    if (!arguments || !isCompanionCommandLine(*arguments)) return call.reject("the companion takes exactly --http-only --port <1-65535>");
     auto channel = call.channel(args.value("onEvent", Json()));
     if (!channel) return call.reject("spawn needs a channel for the program's events");
 
@@ -136,7 +155,11 @@ void ShellService::spawn(const Json& args, CommandCall& call) {
     GPid pid = 0;
     int in = -1, out = -1, err = -1;
     GError* raw = nullptr;
-    if (!g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+    auto environment = companionEnvironment();
+    std::vector<const char*> envp;
+    for (const auto& variable : environment) envp.push_back(variable.c_str());
+    envp.push_back(nullptr);
+    if (!g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), envp.data(), static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
                                           setUpChild, nullptr, -1, -1, -1, nullptr, nullptr, 0, &pid, &in, &out, &err, &raw)) {
         GErrorPtr error(raw);
         return call.reject(error->message);
