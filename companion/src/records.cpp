@@ -62,6 +62,14 @@ Check from(const std::array<const char*, N>& values) {
         return value;
     };
 }
+// "#rrggbb" only: the window puts colours into styles, where other text could fetch from elsewhere.
+Json colour(const std::string& field, const Json& value) {
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    if (!value.is_string() || value.get_ref<const std::string&>().size() != 7 || value.get_ref<const std::string&>()[0] != '#' ||
+        !std::all_of(value.get_ref<const std::string&>().begin() + 1, value.get_ref<const std::string&>().end(), isHex))
+        refuse(field, "a colour as #rrggbb");
+    return value;
+}
 Json id(const std::string& field, const Json& value) {
     if (!idOf(value)) refuse(field, "a positive whole number");
     return value;
@@ -127,7 +135,7 @@ const std::vector<Field>& projectFields() {
     static const std::vector<Field> fields{
         {"name", "name", nonEmptyText},
         {"description", "description", orNull(text)},
-        {"color", "color", nonEmptyText},
+        {"color", "color", colour},
         {"type", "type", from(projectTypes)},
     };
     return fields;

@@ -38,6 +38,9 @@ TEST(Records, RefuseMalformedFieldsWhole) {
     }
     EXPECT_THROW(newTask(Json::object(), 1, now), BadRequest);
     EXPECT_THROW(newProject({{"name", "P"}, {"type", "other"}}, 1, now), BadRequest);
+    for (const char* colour : {"url(http://tracker.test/pixel)", "#fff", "#00fbfb80", "00fbfb0", "#00fbfg", "red"})
+        EXPECT_THROW(newProject({{"name", "P"}, {"color", colour}}, 1, now), BadRequest) << colour;
+    EXPECT_EQ(newProject({{"name", "P"}, {"color", "#00FBfb"}}, 1, now)["color"], "#00FBfb");
     EXPECT_THROW(newSession({{"taskId", 1}}, 1), BadRequest);
     EXPECT_THROW(newSession({{"id", "x"}, {"taskId", 1}, {"start", now}}, 1), BadRequest);
     EXPECT_THROW(newActivity({{"action", "x"}, {"title", "t"}, {"entityType", "user"}}, 1, now), BadRequest);

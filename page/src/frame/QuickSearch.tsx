@@ -1,3 +1,4 @@
+import { shownProjectColor } from "../engine/project-color";
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { statusColor } from "../engine/status";
@@ -21,7 +22,7 @@ interface Choice {
 function choicesOf(results: SearchResults): Choice[] {
   return [
     ...results.tasks.map((t) => ({ key: `task-${t.id}`, path: `/tasks/${t.id}`, label: t.title, colour: statusColor(t.status), id: t.id })),
-    ...results.projects.map((p) => ({ key: `project-${p.id}`, path: `/projects/${p.id}`, label: p.name, colour: p.color })),
+    ...results.projects.map((p) => ({ key: `project-${p.id}`, path: `/projects/${p.id}`, label: p.name, colour: shownProjectColor(p.color) })),
   ];
 }
 

@@ -58,6 +58,20 @@ describe("taskFromServer", () => {
   });
 });
 
+describe("project colours", () => {
+  it.each([
+    ["#00fbfb", "#00fbfb"],
+    ["#A0B1C2", "#A0B1C2"],
+    ["url(http://tracker.test/pixel)", "#863bff"],
+    ["red; background-image: url(http://tracker.test/)", "#863bff"],
+    ["#fff", "#863bff"],
+    ["#00fbfb80", "#863bff"],
+    [undefined, "#863bff"],
+  ])("a project coloured %j from the companion is stored as %s", (color, stored) => {
+    expect(projectFromServer({ id: 2, name: "Atlas", color }).color).toBe(stored);
+  });
+});
+
 describe("other records", () => {
   it("maps projects, sessions and activity entries", () => {
     expect(projectFromServer({ id: 2, name: "Atlas", color: "#00fbfb", type: "project_idea", description: null, created_at: "2026-01-01T00:00:00.000Z" })).toEqual({
@@ -94,7 +108,7 @@ describe("other records", () => {
     ["a task with an unknown status", () => taskFromServer(serverTask({ status: "archived" }))],
     ["a task without a title", () => taskFromServer(serverTask({ title: 42 }))],
     ["a list as a task", () => taskFromServer([serverTask()])],
-    ["a project without a name", () => projectFromServer({ id: 1, color: "#fff" })],
+    ["a project without a name", () => projectFromServer({ id: 1, color: "#ffffff" })],
     ["a session without a task", () => sessionFromServer({ id: 1, start: "2026-01-01T00:00:00.000Z" })],
     ["an activity entry without an action", () => activityFromServer({ id: 1, title: "t" })],
   ])("refuses %s as a whole", (_, map) => expect(map).toThrow(/malformed/));

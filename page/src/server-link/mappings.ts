@@ -1,6 +1,7 @@
 // The companion server's snake-case records mapped to local ones. A record whose required fields
 // are missing or of the wrong type is refused as a whole (MalformedRecord), so nothing half-formed
 // is ever stored; optional fields of the wrong type are left out.
+import { shownProjectColor } from "../engine/project-color";
 import {
   activityEntityTypes,
   projectTypes,
@@ -128,7 +129,7 @@ export function taskFromServer(server: unknown): Stored<Task> {
 
 export function projectFromServer(server: unknown): Stored<Project> {
   return checked(
-    isRecord(server) && isId(server.id) && typeof server.name === "string" && typeof server.color === "string",
+    isRecord(server) && isId(server.id) && typeof server.name === "string",
     "project",
     server,
     () => {
@@ -136,7 +137,7 @@ export function projectFromServer(server: unknown): Stored<Project> {
       return withoutAbsent<Stored<Project>>({
         id: s.id as Id,
         name: s.name as string,
-        color: s.color as string,
+        color: shownProjectColor(s.color),
         // Projects without a type are worked-on projects, as in the version-2 upgrade.
         type: isProjectType(s.type) ? s.type : "active_project",
         description: optionalText(s.description),

@@ -1,3 +1,4 @@
+import { shownProjectColor } from "../engine/project-color";
 import { dateTime, sessionDuration } from "../engine/format";
 import { defaultStatusColors } from "./settings";
 import { db } from "./db";
@@ -58,7 +59,7 @@ export async function liveStats(range?: StatsRange): Promise<Stats> {
       entry = {
         projectId,
         projectName: project?.name ?? unassignedProject.name,
-        color: project?.color ?? unassignedProject.color,
+        color: project ? shownProjectColor(project.color) : unassignedProject.color,
         totalTime: 0,
       };
       perProject.set(projectId, entry);

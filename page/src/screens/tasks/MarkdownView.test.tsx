@@ -38,6 +38,16 @@ describe("MarkdownView", () => {
     expect((window as unknown as { hacked?: number }).hacked).toBeUndefined();
   });
 
+  it("shows images as links to their address and never loads them", () => {
+    const html = view("![Burn-down chart](https://tracker.test/pixel.png) ![](http://tracker.test/b.gif) ![local](file:///etc/x.png)");
+    expect(html.querySelector("img")).toBeNull();
+    expect([...html.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href")])).toEqual([
+      ["Burn-down chart", "https://tracker.test/pixel.png"],
+      ["http://tracker.test/b.gif", "http://tracker.test/b.gif"],
+    ]);
+    expect(html.querySelector("[data-unfollowable-link]")?.textContent).toBe("local");
+  });
+
   it("opens web links in a new window without access back, and makes other schemes plain text", () => {
     const html = view("[site](https://example.com) [bad](javascript:alert(1)) [data](data:text/html,x) [mail](mailto:a@b.c)");
     const links = [...html.querySelectorAll("a")];

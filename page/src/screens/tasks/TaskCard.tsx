@@ -1,3 +1,4 @@
+import { shownProjectColor } from "../../engine/project-color";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 import { formatDuration } from "../../engine/format";
@@ -125,7 +126,7 @@ export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: 
       <div className="flex items-center justify-between gap-2">
         {project ? (
           <span className="flex min-w-0 items-center gap-2 text-[10px] tracking-widest text-muted-foreground uppercase">
-            <span className="size-2 shrink-0" style={{ background: project.color }} />
+            <span className="size-2 shrink-0" style={{ background: shownProjectColor(project.color) }} />
             <span className="truncate">{project.name}</span>
           </span>
         ) : (

@@ -1,3 +1,4 @@
+import { shownProjectColor } from "../../engine/project-color";
 import { useRef, useState } from "react";
 import { Link, useParams } from "react-router";
 import { unfinishedDependencies } from "../../engine/dependencies";
@@ -157,7 +158,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
               value={task.projectId !== undefined && project ? String(task.projectId) : noProject}
               choices={projectChoices(projects, "Unassigned")}
               onChange={(v) => run(saveProject(task, chosenProject(v)))}
-              prefix={project && <span className="size-2 shrink-0" style={{ background: project.color }} />}
+              prefix={project && <span className="size-2 shrink-0" style={{ background: shownProjectColor(project.color) }} />}
             />
           </FieldCard>
           <FieldCard label="Priority">

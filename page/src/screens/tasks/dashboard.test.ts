@@ -34,6 +34,11 @@ describe("dashboard groups", () => {
       ["One", "#000001", [4]],
     ]);
   });
+
+  it("shows a stored project colour that is not #rrggbb in the default colour", () => {
+    const stored = { ...project(1, "One"), color: "url(http://tracker.test/pixel)" };
+    expect(groupByProject([task(1, { projectId: 1 })], [stored]).map((g) => g.color)).toEqual(["#863bff"]);
+  });
 });
 
 describe("headline statistics", () => {

@@ -1,3 +1,4 @@
+import { shownProjectColor } from "../../engine/project-color";
 import { formatStatusLabel, statusColor } from "../../engine/status";
 import type { Stats } from "../../store/stats";
 import { unassignedProject } from "../../store/stats";
@@ -27,7 +28,7 @@ export function groupByProject(tasks: readonly Stored<Task>[], projects: readonl
     let group = groups.get(key);
     if (!group) {
       group = project
-        ? { key, label: project.name, color: project.color, tasks: [] }
+        ? { key, label: project.name, color: shownProjectColor(project.color), tasks: [] }
         : { key, label: unassignedProject.name, color: unassignedProject.color, tasks: [] };
       groups.set(key, group);
     }
