@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { mkdtempSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -12,9 +12,30 @@ import { windowsOfClass } from "../support/x11";
 const home = mkdtempSync(join(tmpdir(), "zandrel-host-"));
 let driver: WebDriverServer;
 
+// The desktop's browser, as the program finds it: a handler for web addresses that writes down
+// each address it is given.
+const browserLog = join(home, "browser.log");
+function installBrowser() {
+  mkdirSync(join(home, "data/applications"), { recursive: true });
+  mkdirSync(join(home, "config"), { recursive: true });
+  writeFileSync(
+    join(home, "data/applications/recording-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Recording browser\nExec=sh -c 'echo "$1" >> ${browserLog}' browser %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  writeFileSync(join(home, "config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\nx-scheme-handler/https=recording-browser.desktop\n");
+}
+const addressesOpened = () => (existsSync(browserLog) ? readFileSync(browserLog, "utf8").trim().split("\n").filter(Boolean) : []);
+
 beforeAll(async () => {
+  installBrowser();
   driver = await startWebDriver({
     ...process.env,
+    // The C locale as a bare Debian sets it, under which WebKit would report the language "C":
+    // the page must still get one that Intl knows.
+    LANG: "C.UTF-8",
+    LC_ALL: "",
+    LC_MESSAGES: "",
+    LANGUAGE: "",
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
     XDG_CONFIG_HOME: join(home, "config"),
@@ -95,19 +116,42 @@ describe("the program's window", () => {
     }
   });
 
-  it("keeps showing its own origin when the page tries to leave it or open windows", async () => {
+  it("keeps showing its own origin, and gives the browser only the addresses the user clicks", async () => {
     const session = await openWindow();
     try {
-      const opened = await session.execute<boolean>(`return window.open("https://example.com/") === null`);
+      const opened = await session.execute<boolean>(`return window.open("https://example.com/popup") === null`);
       expect(opened).toBe(true);
-      await session.execute(`location.href = "https://example.com/elsewhere"; return null`);
+      await session.execute(`location.href = "https://example.com/scripted"; return null`);
       await session.execute(`location.href = "file:///etc/passwd"; return null`);
-      // Refusals leave no trace to wait for: this checks that nothing changes within half a second.
-      await new Promise((r) => setTimeout(r, 500));
+      // Neither a frame nor its navigation is allowed.
+      await session.execute(
+        `const frame = document.createElement("iframe"); frame.src = "https://example.com/framed"; frame.id = "framed"; document.body.append(frame); return null`,
+      );
+      // The user clicks a link: that address, and only that one, reaches the browser. What the
+      // scripts asked for before it would have reached it first.
+      await session.execute(
+        `const link = document.createElement("a"); link.href = "https://example.com/clicked"; link.id = "clicked"; link.textContent = "a link";
+         link.style = "position:fixed;top:40%;left:40%;z-index:9999;padding:20px;background:white"; document.body.append(link); return null`,
+      );
+      await session.clickSettled("#clicked");
+      await waitUntil(() => (addressesOpened().length > 0 ? true : undefined), "the clicked address in the browser");
+      expect(addressesOpened()).toEqual(["https://example.com/clicked"]);
       expect(await session.url()).toBe("zandrel://localhost/dashboard");
+      await session.execute(`document.getElementById("clicked").remove(); document.getElementById("framed").remove(); return null`);
       // An address of our origin is still followed.
       await session.execute(`location.href = "/projects"; return null`);
       await waitUntil(async () => (await session.url()).endsWith("/projects") || undefined, "/projects");
+    } finally {
+      await session.close();
+    }
+  });
+
+  it("gives the page a language that Intl knows, under the C locale", async () => {
+    const session = await openWindow();
+    try {
+      expect(await session.execute<string>("return navigator.language")).toBe("en-US");
+      const month = await session.execute<string>(`return new Intl.DateTimeFormat(navigator.language, { month: "long", timeZone: "UTC" }).format(Date.UTC(2026, 11, 15))`);
+      expect(month).toBe("December");
     } finally {
       await session.close();
     }

@@ -23,8 +23,9 @@ bool isOwnAddress(std::string_view uri, std::string_view origin) {
     return next == '/' || next == '?' || next == '#';
 }
 
-NavigationDecision decideNavigation(std::string_view uri, bool newWindow, std::string_view origin) {
-    if (isOwnAddress(uri, origin)) return newWindow ? NavigationDecision::Refuse : NavigationDecision::Show;
+NavigationDecision decideNavigation(std::string_view uri, NavigationAction action, std::string_view origin) {
+    if (isOwnAddress(uri, origin)) return action.newWindow ? NavigationDecision::Refuse : NavigationDecision::Show;
+    if (!action.newWindow && !action.userGesture) return NavigationDecision::Refuse;
     static constexpr std::array<std::string_view, 3> browserSchemes{"http", "https", "mailto"};
     std::string scheme = lowerScheme(uri);
     if (std::find(browserSchemes.begin(), browserSchemes.end(), scheme) != browserSchemes.end())

@@ -2,6 +2,7 @@
 
 #include "assets.hpp"
 #include "identity.hpp"
+#include "language.hpp"
 #include "navigation.hpp"
 #include "storage.hpp"
 
@@ -94,8 +95,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         }
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-        switch (decideNavigation(uri ? uri : "", newWindow, windowOrigin())) {
+        NavigationAction how{type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, webkit_navigation_action_is_user_gesture(action) == TRUE};
+        switch (decideNavigation(uri ? uri : "", how, windowOrigin())) {
         case NavigationDecision::Show:
             webkit_policy_decision_use(decision);
             break;
@@ -145,6 +146,10 @@ WebKitWebView* createPageView(const AppContext& context, bool automation) {
                                                                 "base-cache-directory", dirs.cache.c_str(), nullptr));
     // The web context lives as long as the program; the view holds its own reference.
     auto webContext = adoptGObject(webkit_web_context_new_with_website_data_manager(manager.get()));
+    if (!isUserLanguage(g_get_language_names()[0])) {
+        const char* languages[] = {fallbackPageLanguage, nullptr};
+        webkit_web_context_set_preferred_languages(webContext.get(), languages);
+    }
     auto* security = webkit_web_context_get_security_manager(webContext.get());
     const std::string scheme(pageScheme);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
