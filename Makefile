@@ -6,7 +6,11 @@ SHELL := /bin/bash
 DEBIAN_PACKAGES := build-essential cmake pkg-config \
 	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev \
 	xvfb xauth x11-utils dbus procps iproute2 webkit2gtk-driver chromium fonts-noto-color-emoji python3-gi curl
+# Only `make fuzz` needs these: libFuzzer comes with clang's runtime.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 NODE_MIN := 20.19
+# Executions of each fuzz target per `make fuzz`.
+FUZZ_RUNS ?= 1000000
 
 HOST_BUILD := build/host
 COMPANION_BUILD := build/companion
@@ -17,7 +21,7 @@ SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 PAGE_SOURCES := $(shell find page -type f -not -path '*/node_modules/*' 2>/dev/null) package.json package-lock.json
 HOST_SOURCES := $(shell find host -type f 2>/dev/null)
 
-.PHONY: run test sync-property deps debian-packages node-check page host companion install-companion dev bench clean
+.PHONY: run test sync-property fuzz deps debian-packages node-check page host companion install-companion dev bench clean
 
 run: deps page host install-companion
 	PATH="$(PREFIX)/bin:$$PATH" $(HOST_BUILD)/zandrel
@@ -28,6 +32,18 @@ test: deps page host companion
 # Random interleavings of window, tools and restarts against the real companion (SYNC_PROPERTY_SEED repeats one).
 sync-property: deps companion
 	SYNC_PROPERTY=1 npx vitest run --config e2e/vitest.config.ts companion/sync-property.test.ts
+
+# The companion's routes and the page's asset resolver under libFuzzer, with AddressSanitizer and
+# UndefinedBehaviorSanitizer; not part of `make test`. The corpora grow under build/fuzz-corpus.
+fuzz: deps page
+	$(MAKE) debian-packages DEBIAN_PACKAGES="$(FUZZ_PACKAGES)"
+	CC=clang CXX=clang++ cmake -S companion -B build/fuzz-companion -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TESTS=OFF -DZANDREL_FUZZ=ON
+	cmake --build build/fuzz-companion -j2 --target routes_fuzz
+	CC=clang CXX=clang++ cmake -S host -B build/fuzz-host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TESTS=OFF -DZANDREL_FUZZ=ON
+	cmake --build build/fuzz-host -j2 --target assets_fuzz
+	mkdir -p build/fuzz-corpus/routes build/fuzz-corpus/assets
+	build/fuzz-companion/routes_fuzz -runs=$(FUZZ_RUNS) -max_len=4096 -print_final_stats=1 build/fuzz-corpus/routes companion/fuzz/seeds
+	build/fuzz-host/assets_fuzz -runs=$(FUZZ_RUNS) -max_len=1024 -print_final_stats=1 build/fuzz-corpus/assets host/fuzz/seeds
 
 deps: debian-packages node-check node_modules/.package-lock.json
 

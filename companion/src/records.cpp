@@ -144,10 +144,11 @@ const std::vector<Field>& projectFields() {
 // `record` with every field of `body` checked and applied; a field not in `fields` is refused.
 Json applied(Json record, const Json& body, const std::vector<Field>& fields) {
     if (!body.is_object()) throw BadRequest("the body must be a JSON object");
-    for (const auto& [name, value] : body.items()) {
+    for (const auto& item : body.items()) {
+        const std::string& name = item.key();
         auto field = std::ranges::find_if(fields, [&](const Field& f) { return name == f.body; });
         if (field == fields.end()) throw BadRequest("unknown field \"" + name + "\"");
-        record[field->record] = field->check(name, value);
+        record[field->record] = field->check(name, item.value());
     }
     return record;
 }

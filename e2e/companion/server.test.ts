@@ -91,8 +91,10 @@ describe("zandrel-mcp over HTTP", () => {
     expect((await json("PATCH", `/api/tasks/${task.id}`, { projectId: null, estimatedTime: null }, page)).status).toBe(200);
     const sync = await (await json("GET", "/sync")).json();
     expect(sync.sessions).toContainEqual({ id: 900, task_id: task.id, start: "2026-12-15T08:00:00.000Z", end: "2026-12-15T09:00:00.000Z" });
-    await new Promise((r) => setTimeout(r, 300));
-    expect(stream.events.map((e) => e.name)).toEqual(["connected", "task_created"]);
+    // A tool's change after them: events keep their order, so any event of the window's writes would come before its.
+    await json("POST", "/api/activity", { action: "marker", title: "after the window's writes" });
+    await expect.poll(() => stream.events.length).toBe(3);
+    expect(stream.events.map((e) => e.name)).toEqual(["connected", "task_created", "activity_logged"]);
     stream.close();
   });
 
