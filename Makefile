@@ -92,6 +92,7 @@ dev: deps install-companion
 bench: deps page host
 	npx tsx bench/engine.ts
 	npx tsx bench/sync.ts
+	npx tsx bench/companion-load.ts
 	npx tsx bench/frame.ts
 	npx tsx bench/tasks.ts
 	scripts/with-display.sh npx tsx bench/tasks-host.ts
