@@ -35,10 +35,6 @@ void respond(SoupServerMessage* message, int status, const Json& body) {
 
 Server::Server(Store& store, Options options)
     : store_(store), api_(store), options_(std::move(options)), server_(soup_server_new("server-header", "zandrel-mcp", nullptr)) {
-    // Connections are accepted here and handed to libsoup: its own accepting (3.2) keeps a
-    // reference to every socket it accepts, a few hundred bytes per connection, for ever.
-    service_ = g_socket_service_new();
-    g_signal_connect(service_, "incoming", G_CALLBACK(onIncoming), this);
     soup_server_add_early_handler(server_, nullptr, onHeaders, this, nullptr);
     soup_server_add_handler(server_, nullptr, onRequest, this, nullptr);
     // A comment now and then keeps idle streams open and finds the ones whose reader has gone.
@@ -53,9 +49,6 @@ Server::Server(Store& store, Options options)
 }
 
 Server::~Server() {
-    g_socket_service_stop(service_);
-    g_socket_listener_close(G_SOCKET_LISTENER(service_));
-    g_object_unref(service_);
     if (keepAlive_) g_source_remove(keepAlive_);
     soup_server_disconnect(server_);
     g_object_unref(server_);
@@ -84,25 +77,11 @@ bool Server::listenOn(GSocketFamily family, GError** error) {
     GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(options_.port));
     g_socket_set_listen_backlog(socket, listenBacklog);
     bool ok = g_socket_bind(socket, address, TRUE, error) && g_socket_listen(socket, error) &&
-              g_socket_listener_add_socket(G_SOCKET_LISTENER(service_), socket, nullptr, error);
+              soup_server_listen_socket(server_, socket, static_cast<SoupServerListenOptions>(0), error);
     g_object_unref(address);
     g_object_unref(loopback);
     g_object_unref(socket);
     return ok;
-}
-
-gboolean Server::onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self) noexcept {
-    GSocket* socket = g_socket_connection_get_socket(connection);
-    GSocketAddress* local = g_socket_get_local_address(socket, nullptr);
-    GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr);
-    GError* raw = nullptr;
-    if (!soup_server_accept_iostream(static_cast<Server*>(self)->server_, G_IO_STREAM(connection), local, remote, &raw)) {
-        g_warning("a connection could not be taken: %s", raw ? raw->message : "unknown error");
-        g_clear_error(&raw);
-    }
-    if (local) g_object_unref(local);
-    if (remote) g_object_unref(remote);
-    return TRUE;
 }
 
 void Server::onHeaders(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) noexcept {

@@ -26,7 +26,6 @@ public:
 
 private:
     bool listenOn(GSocketFamily family, GError** error);
-    static gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self) noexcept;
     static void onHeaders(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) noexcept;
     static void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) noexcept;
     void handle(SoupServerMessage* message, const char* path);
@@ -39,7 +38,6 @@ private:
     Api api_;
     Options options_;
     SoupServer* server_;
-    GSocketService* service_ = nullptr;
     std::list<SoupServerMessage*> streams_;
     guint keepAlive_ = 0;
 };

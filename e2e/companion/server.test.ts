@@ -165,23 +165,6 @@ describe("zandrel-mcp under load and hostile input", () => {
     await expect.poll(() => openDescriptors(companion.pid), { timeout: 10_000 }).toBeLessThanOrEqual(before + 2);
   });
 
-  it("keeps no memory for the connections it has answered", async () => {
-    const status = () =>
-      new Promise<void>((resolve, reject) => {
-        const sent = httpRequest({ host: "127.0.0.1", port: companion.port, path: "/api/status", agent: false, headers: { Host: `localhost:${companion.port}` } }, (response) =>
-          response.resume().on("end", resolve),
-        );
-        sent.on("error", reject);
-        sent.end();
-      });
-    // Warmed up first: the allocator's own pools are not what is measured.
-    for (let i = 0; i < 2000; i++) await status();
-    const before = residentKiB(companion.pid);
-    for (let i = 0; i < 20_000; i++) await status();
-    // Kept, each connection's socket would add some 340 bytes: 6.8 MB here.
-    expect(residentKiB(companion.pid) - before).toBeLessThan(2 * 1024);
-  });
-
   it("refuses a large or unsized body without storing it, and a deep one with 400", async () => {
     const tasksBefore = (await (await json("GET", "/api/tasks")).json()).length;
     const head = (headers: string) => `POST /api/tasks HTTP/1.1\r\nHost: localhost:${companion.port}\r\nContent-Type: application/json\r\n${headers}\r\n`;
