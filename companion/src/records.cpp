@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -64,10 +65,9 @@ Check from(const std::array<const char*, N>& values) {
 }
 // "#rrggbb" only: the window puts colours into styles, where other text could fetch from elsewhere.
 Json colour(const std::string& field, const Json& value) {
-    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-    if (!value.is_string() || value.get_ref<const std::string&>().size() != 7 || value.get_ref<const std::string&>()[0] != '#' ||
-        !std::all_of(value.get_ref<const std::string&>().begin() + 1, value.get_ref<const std::string&>().end(), isHex))
-        refuse(field, "a colour as #rrggbb");
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const std::string* text = value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+    if (!text || text->size() != 7 || (*text)[0] != '#' || !std::all_of(text->begin() + 1, text->end(), isHex)) refuse(field, "a colour as #rrggbb");
     return value;
 }
 Json id(const std::string& field, const Json& value) {

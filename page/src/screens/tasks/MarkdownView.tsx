@@ -8,7 +8,7 @@ import { followableUrl } from "./safe-links";
  * A link that leaves the page: only web and mail addresses are followable, and they open in a new
  * window that has no access back to the page. Anything else (javascript:, data:, file:) is plain text.
  */
-function SafeLink({ href, children, node: _node, ...props }: ComponentProps<"a"> & { node?: unknown; "data-image-link"?: boolean }) {
+function SafeLink({ href, children, node: _node, ...props }: ComponentProps<"a"> & { node?: unknown }) {
   const url = href ? followableUrl(href) : undefined;
   if (!url) return <span data-unfollowable-link>{children}</span>;
   if (url.startsWith("#")) return <a href={url} {...props}>{children}</a>;
@@ -22,11 +22,7 @@ function SafeLink({ href, children, node: _node, ...props }: ComponentProps<"a">
 /** An image is never fetched (nothing leaves the computer): it is shown as a link to its address. */
 function ImageAsLink({ src, alt }: ComponentProps<"img"> & { node?: unknown }) {
   const address = typeof src === "string" ? src : undefined;
-  return (
-    <SafeLink href={address} data-image-link>
-      {alt || address || "image"}
-    </SafeLink>
-  );
+  return <SafeLink href={address}>{alt || address || "image"}</SafeLink>;
 }
 
 /** GitHub-flavoured Markdown; raw HTML in the text is shown as text, never rendered. */
