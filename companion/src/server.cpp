@@ -1,5 +1,6 @@
 #include "server.hpp"
 
+#include "accepted_sockets.hpp"
 #include "guard.hpp"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ Server::Server(Store& store, Options options)
     : store_(store), api_(store), options_(std::move(options)), server_(soup_server_new("server-header", "zandrel-mcp", nullptr)) {
     soup_server_add_early_handler(server_, nullptr, onHeaders, this, nullptr);
     soup_server_add_handler(server_, nullptr, onRequest, this, nullptr);
+    releaseAcceptedSockets(server_);
     // A comment now and then keeps idle streams open and finds the ones whose reader has gone.
     keepAlive_ = g_timeout_add_seconds(
         15,
