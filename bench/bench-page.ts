@@ -15,10 +15,19 @@ export async function openBenchPage() {
   const built = join(repositoryRoot, "build/bench-engine");
   execFileSync("npx", ["vite", "build", "--config", "bench/vite.config.ts"], { cwd: repositoryRoot, stdio: "inherit" });
   let snapshotBody = "{}";
+  let snapshotPaced = true;
   const server = createServer((request, response) => {
     const path = new URL(request.url ?? "/", "http://localhost").pathname;
     if (path === "/sync") {
-      response.writeHead(200, { "Content-Type": "application/json", "Access-Control-Allow-Origin": "*" }).end(snapshotBody);
+      response.writeHead(200, { "Content-Type": "application/json", "Access-Control-Allow-Origin": "*" });
+      if (!snapshotPaced) return void response.end(snapshotBody);
+      // As the companion sends a large answer: 64 KiB at a time, the next 2 ms after the last was written.
+      const body = Buffer.from(snapshotBody);
+      const next = (at: number) => {
+        if (at >= body.length) return void response.end();
+        response.write(body.subarray(at, at + 64 * 1024), () => setTimeout(() => next(at + 64 * 1024), 2));
+      };
+      next(0);
       return;
     }
     const file = join(built, path === "/" ? "index.html" : path.replaceAll("..", ""));
@@ -54,9 +63,10 @@ export async function openBenchPage() {
       for (let i = 0; i < times; i++) min = Math.min(min, await run(name, ...args));
       return min;
     },
-    /** What GET /sync answers from now on. */
-    setSnapshot(body: string) {
+    /** What GET /sync answers from now on: paced as the companion paces it, or all at once. */
+    setSnapshot(body: string, paced = true) {
       snapshotBody = body;
+      snapshotPaced = paced;
     },
     async close() {
       await browser.close();

@@ -2,7 +2,7 @@
 // server, and merging a snapshot of 10,000 tasks and 200,000 sessions, first into an empty
 // database, then again into the database that now holds them (what every start does). Each
 // prints its time and how long the main thread was held meanwhile, beside the same for only
-// receiving the snapshot. It asserts nothing.
+// receiving the snapshot, all at once and paced as the companion sends it. It asserts nothing.
 // SYNC_BENCH_CHANGES sets the size of the outbox.
 import { startCompanion } from "../e2e/support/companion";
 import { openBenchPage, row } from "./bench-page";
@@ -24,9 +24,13 @@ try {
   await run("emptyDatabase");
   const tasks = await run<unknown[]>("serverTasks", 10_000);
   const sessions = await run<unknown[]>("serverSessions", 200_000, 10_000);
-  bench.setSnapshot(JSON.stringify({ tasks, sessions }));
-  // The browser receives a body this large in tasks of its own, whatever the page does with it.
-  report("receiving that snapshot, doing nothing with it", await run<Watched>("bodyWatched", bench.snapshotPort));
+  const snapshot = JSON.stringify({ tasks, sessions });
+  // Handed over at once, a body this large holds the browser's main thread in a task of its own,
+  // whatever the page does with it; the companion sends it in paced pieces.
+  bench.setSnapshot(snapshot, false);
+  report("receiving that snapshot at once, doing nothing", await run<Watched>("bodyWatched", bench.snapshotPort));
+  bench.setSnapshot(snapshot);
+  report("receiving it paced, as the companion sends it", await run<Watched>("bodyWatched", bench.snapshotPort));
   report("snapshot merge into an empty database", await run<Watched>("snapshotWatched", bench.snapshotPort), 210_000, "record");
   report("the same snapshot merged again (every start)", await run<Watched>("snapshotWatched", bench.snapshotPort), 210_000, "record");
 } finally {

@@ -2,6 +2,7 @@
 
 #include "accepted_sockets.hpp"
 #include "guard.hpp"
+#include "paced_body.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,9 +28,7 @@ constexpr goffset maxBodyBytes = 4 * 1024 * 1024;
 constexpr int listenBacklog = 128;
 
 void respond(SoupServerMessage* message, int status, const Json& body) {
-    auto text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
-    soup_server_message_set_status(message, status, nullptr);
-    soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, text.data(), text.size());
+    respondPaced(message, status, "application/json", body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace

@@ -224,3 +224,28 @@ describe("zandrel-mcp under load and hostile input", () => {
     expect(answers.flat().filter((answer) => answer !== 201)).toEqual([]);
   });
 });
+
+describe("zandrel-mcp's large answers", () => {
+  it("sends a snapshot of many megabytes whole, and survives a reader that leaves halfway", async () => {
+    const descriptions = ["a", "b", "c"].map((letter) => letter.repeat(1024 * 1024));
+    const ids: number[] = [];
+    for (const [i, description] of descriptions.entries()) {
+      ids.push((await (await json("POST", "/api/tasks", { title: `Large ${i}`, description })).json()).id);
+    }
+    // A reader that takes the first piece and leaves.
+    await new Promise<void>((resolve, reject) => {
+      const socket = connect(companion.port, "127.0.0.1", () => socket.write(`GET /sync HTTP/1.1\r\nHost: localhost:${companion.port}\r\n\r\n`));
+      socket.once("data", () => {
+        socket.destroy();
+        resolve();
+      });
+      socket.on("error", reject);
+    });
+    const answer = await fetch(`${companion.base}/sync`);
+    const text = await answer.text();
+    expect(Number(answer.headers.get("Content-Length"))).toBe(Buffer.byteLength(text));
+    const tasks: { id: number; description: string }[] = JSON.parse(text).tasks;
+    expect(ids.map((id) => tasks.find((task) => task.id === id)?.description)).toEqual(descriptions);
+    expect((await json("GET", "/api/status")).status).toBe(200);
+  });
+});
