@@ -94,10 +94,7 @@ describe("keyboard shortcuts", () => {
     await page.keyboard.press("Control+k");
     await expect.poll(terminalOpen).toBe(true);
     // Inside the console Ctrl+B belongs to the console.
-    await page.locator("[data-terminal-console]").evaluate((el) => {
-      el.setAttribute("tabindex", "-1");
-      (el as HTMLElement).focus();
-    });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.closest("[data-terminal-console]") != null), { timeout: 20_000 }).toBe(true);
     await page.keyboard.press("Control+b");
     await page.keyboard.press("Control+k");
     await expect.poll(terminalOpen).toBe(false);

@@ -6,7 +6,7 @@ import { SidebarTrigger } from "./kit/sidebar";
 import { Tooltip } from "./kit/tooltip";
 import { NotificationCenter } from "./notifications/NotificationCenter";
 import { QuickSearch } from "./QuickSearch";
-import { TerminalDialog } from "./TerminalDialog";
+import { TerminalDialog } from "../terminal/TerminalDialog";
 import { ThemeToggle } from "./ThemeToggle";
 
 export function TopBar({ terminalOpen, setTerminalOpen }: { terminalOpen: boolean; setTerminalOpen(open: boolean): void }) {

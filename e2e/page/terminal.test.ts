@@ -1,0 +1,117 @@
+import AxeBuilder from "@axe-core/playwright";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { browserPage } from "../support/browser-page";
+import { startCompanion, type Companion } from "../support/companion";
+import { readStore, seed, task } from "../support/seed";
+
+// The terminal in Chromium against the real companion server.
+const view = browserPage();
+let companion: Companion;
+beforeAll(async () => {
+  companion = await startCompanion(["--allow-origin", view.origin]);
+});
+afterAll(() => companion?.dispose());
+
+const api = (method: string, path: string) => fetch(`${companion.base}${path}`, { method }).then((r) => r.json());
+const dialog = () => view.page.getByRole("dialog", { name: "Zandrel Terminal" });
+const isOpen = () => dialog().isVisible();
+/** The console's screen as drawn, one text line per row, trailing blanks dropped. */
+const screen = async () => (await view.page.locator(".xterm-rows > div").allTextContents()).map((line) => line.replace(/\s+$/, ""));
+const lastLine = async () => (await screen()).filter((line) => line !== "").at(-1);
+const prompt = "ZANDREL_OS@Operator-01$";
+// The console's code is loaded when it first opens, and a loaded machine takes its time drawing.
+const drawn = { timeout: 20_000 };
+
+async function openPage(path: string, tasks: Record<string, unknown>[] = []) {
+  const { page } = view;
+  await page.goto(`${view.origin}${path}`);
+  await seed(page, { settings: [{ key: "serverPort", value: companion.port }], tasks });
+  await page.reload();
+  await page.locator("h1").first().waitFor();
+}
+
+/** Types a line key by key and presses Enter; waits for the prompt that follows its output. */
+async function run(line: string) {
+  await view.page.keyboard.type(line);
+  await expect.poll(lastLine, drawn).toBe(`${prompt} ${line}`);
+  await view.page.keyboard.press("Enter");
+  await expect.poll(lastLine, drawn).toBe(prompt);
+}
+
+async function openWith(key: string) {
+  await view.page.keyboard.press(key);
+  await expect.poll(lastLine, drawn).toBe(prompt);
+}
+
+describe("the terminal", () => {
+  it("creates, starts and lists through typed commands, and the companion receives each change", async () => {
+    await openPage("/dashboard");
+    await openWith("Control+k");
+    expect((await screen()).slice(1, 3).join("\n")).toMatch(/ZANDREL_OS@Operator-01 {2}• {2}.+\n {2}Type help for commands/);
+
+    await run('create task "Buy milk" --priority high');
+    await expect.poll(screen).toContainEqual("✓ Task #1 created: Buy milk");
+    await expect.poll(async () => (await api("GET", "/api/tasks/1")).title).toBe("Buy milk");
+    await run("start 1");
+    expect(await screen()).toContainEqual("▶ Timer started for #1: Buy milk");
+    await expect.poll(async () => ((await api("GET", "/api/sessions")) as { task_id: number; end: string | null }[]).map((s) => [s.task_id, s.end])).toEqual([[1, null]]);
+    await expect.poll(async () => (await api("GET", "/api/tasks/1")).status).toBe("in_progress");
+    await run("tasks");
+    expect(await screen()).toContainEqual("  #1     In Progress    high       Buy milk");
+    // The dashboard behind it follows.
+    await expect.poll(() => view.page.locator('[data-slot=task-card][data-task-id="1"]').count()).toBe(1);
+  });
+
+  it("keeps the history across openings, completes on Tab, and keeps a typed backtick", async () => {
+    await openPage("/dashboard", [task(1, { title: "Alpha" })]);
+    await openWith("Control+k");
+    await run("task 1");
+    await view.page.keyboard.press("Escape");
+    await expect.poll(isOpen).toBe(false);
+
+    await openWith("`");
+    await view.page.keyboard.press("ArrowUp");
+    await expect.poll(lastLine).toBe(`${prompt} task 1`);
+    await view.page.keyboard.press("ArrowDown");
+    await view.page.keyboard.type("sta");
+    await view.page.keyboard.press("Tab");
+    await expect.poll(lastLine).toBe("start  status");
+    await view.page.keyboard.type("r");
+    await view.page.keyboard.press("Tab");
+    await view.page.keyboard.type("`");
+    await expect.poll(lastLine).toBe("start `");
+    expect(await isOpen()).toBe(true);
+    expect((await readStore<{ key: string; value: unknown }>(view.page, "settings")).find((s) => s.key === "terminalHistory")?.value).toEqual(["task 1"]);
+
+    await view.page.keyboard.press("Control+k");
+    await expect.poll(isOpen).toBe(false);
+  });
+
+  it("puts a clicked nav hint after the prompt, and runs it on Enter", async () => {
+    await openPage("/dashboard", [task(7, { title: "Seven" })]);
+    await view.page.getByRole("button", { name: "Open Terminal (Ctrl+K)" }).click();
+    await expect.poll(lastLine, drawn).toBe(prompt);
+    await run("task 7");
+    // The link appears under the pointer: move onto the text, then click, as a user does.
+    const hint = (await view.page.locator(".xterm-rows span", { hasText: "nav /tasks/7" }).boundingBox())!;
+    await view.page.mouse.move(hint.x + hint.width / 2, hint.y + hint.height / 2);
+    await view.page.mouse.click(hint.x + hint.width / 2, hint.y + hint.height / 2);
+    await expect.poll(lastLine).toBe(`${prompt} nav /tasks/7`);
+    expect(await isOpen()).toBe(true);
+    await view.page.keyboard.press("Enter");
+    await view.page.waitForURL(`${view.origin}/tasks/7`);
+    await expect.poll(isOpen).toBe(false);
+  });
+
+  it.each(["dark", "light"])("has no serious or critical accessibility violations in the %s theme", async (theme) => {
+    await openPage("/dashboard");
+    await view.page.evaluate((t) => localStorage.setItem("theme", t), theme);
+    await view.page.reload();
+    await view.page.locator("h1").first().waitFor();
+    await openWith("Control+k");
+    await run("help");
+    const result = await new AxeBuilder({ page: view.page }).include("[role=dialog]").analyze();
+    const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+    expect(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+  });
+});

@@ -1,0 +1,32 @@
+import { lazy, Suspense } from "react";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../frame/kit/dialog";
+import { Icon } from "../frame/kit/Icon";
+
+const TerminalConsole = lazy(() => import("./TerminalConsole"));
+
+/** The terminal's window over any screen. Closing it discards the console; only the history stays. */
+export function TerminalDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent
+        className="flex h-[75vh] w-[90vw] max-w-[56rem] flex-col gap-0 overflow-hidden rounded-none p-0 sm:max-w-[56rem]"
+        onOpenAutoFocus={(event) => event.preventDefault()}
+      >
+        <DialogTitle className="sr-only">Zandrel Terminal</DialogTitle>
+        <DialogDescription className="sr-only">A command console for tasks and projects. Type help for its commands.</DialogDescription>
+        <div className="flex h-10 shrink-0 items-center justify-between border-b bg-card/50 pr-12 pl-4">
+          <div className="flex items-center gap-2 text-secondary">
+            <Icon name="terminal" size={16} />
+            <span className="text-[10px] font-bold tracking-widest uppercase">Zandrel Terminal</span>
+          </div>
+          <span className="text-[9px] text-muted-foreground">ESC to close · Ctrl+K to toggle</span>
+        </div>
+        <div className="min-h-0 flex-1">
+          <Suspense fallback={null}>
+            <TerminalConsole onClose={() => onOpenChange(false)} />
+          </Suspense>
+        </div>
+      </DialogContent>
+    </Dialog>
+  );
+}

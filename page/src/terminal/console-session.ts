@@ -1,0 +1,129 @@
+// What the console does with its input, apart from the widget that draws it: the line buffer,
+// history, completion, the banner and the prompt.
+import { paint } from "./ansi";
+import { runTerminalCommand, type TerminalData, type TerminalIO } from "./commands";
+import { completeTerminalInput } from "./complete";
+import { newerPosition, olderPosition, recordLine } from "./history";
+
+export interface ConsoleHost {
+  /** Writes text to the screen as it is. */
+  write(text: string): void;
+  /** Empties the screen and the scroll-back. */
+  clear(): void;
+  close(): void;
+  navigate(path: string): void;
+  /** The live lists as they stand now. */
+  data(): TerminalData;
+  /** The names in the banner and the prompt, as they stand now. */
+  names(): { systemName: string; operatorName: string };
+  saveHistory(history: string[]): void;
+}
+
+const keys = { enter: "\r", tab: "\t", up: "\x1b[A", down: "\x1b[B", escape: "\x1b" } as const;
+
+export class ConsoleSession {
+  private buffer = "";
+  private history: string[] = [];
+  private historyLoaded = false;
+  private position: number | undefined;
+  private readonly io: TerminalIO;
+
+  constructor(private readonly host: ConsoleHost) {
+    this.io = {
+      writeLine: (text) => host.write(`${text}\r\n`),
+      clear: () => host.clear(),
+      close: () => host.close(),
+      navigate: (path) => host.navigate(path),
+    };
+  }
+
+  /** The banner and the first prompt. */
+  open(now = new Date()): void {
+    const { systemName, operatorName } = this.host.names();
+    const dot = paint("•", "dim");
+    this.io.writeLine("");
+    this.io.writeLine(
+      `  ${paint(systemName, "cyan", "bold")}${paint("@", "gray")}${paint(operatorName, "green")}  ${paint(`•  ${now.toLocaleString()}`, "gray")}`,
+    );
+    const hint = (key: string, text: string) => `${paint(key, "green")} ${paint(text, "gray")}`;
+    this.io.writeLine(
+      `  ${paint("Type", "gray")} ${paint("help", "green")} ${paint("for commands", "gray")}  ${dot}  ${hint("Tab", "autocomplete")}  ${dot}  ${hint("↑↓", "history")}  ${dot}  ${hint("Esc", "close")}`,
+    );
+    this.io.writeLine("");
+    this.prompt();
+  }
+
+  /** The stored history, taken once: the first delivery that holds an entry. */
+  loadHistory(stored: readonly string[] | undefined): void {
+    if (this.historyLoaded || !stored?.length) return;
+    this.historyLoaded = true;
+    this.history = [...stored];
+  }
+
+  /** One input as the widget delivers it: a key, an escape sequence or a pasted text. */
+  input(data: string): void {
+    switch (data) {
+      case keys.enter:
+        return void this.enter();
+      case "\x7f":
+      case "\b":
+        if (this.buffer) {
+          this.buffer = this.buffer.slice(0, -1);
+          this.host.write("\b \b");
+        }
+        return;
+      case keys.tab: {
+        const completed = completeTerminalInput(this.buffer, this.io.writeLine);
+        if (completed !== undefined) this.replaceBuffer(completed);
+        return;
+      }
+      case keys.up: {
+        const position = olderPosition(this.history, this.position);
+        if (position === undefined) return;
+        this.position = position;
+        return this.replaceBuffer(this.history[position]!);
+      }
+      case keys.down:
+        if (this.position === undefined) return;
+        this.position = newerPosition(this.history, this.position);
+        return this.replaceBuffer(this.position === undefined ? "" : this.history[this.position]!);
+      case keys.escape:
+        return this.host.close();
+    }
+    // Other control characters and escape sequences (arrows left and right, Ctrl combinations) do nothing.
+    if (data.charCodeAt(0) < 0x20) return;
+    this.buffer += data;
+    this.host.write(data);
+  }
+
+  /** A clicked "nav /…" hint: put after the prompt, not run. */
+  useHint(text: string): void {
+    this.replaceBuffer(text);
+  }
+
+  private async enter(): Promise<void> {
+    this.host.write("\r\n");
+    const line = this.buffer.trim();
+    this.buffer = "";
+    if (line) {
+      this.history = recordLine(this.history, line);
+      this.historyLoaded = true;
+      this.position = undefined;
+      this.host.saveHistory(this.history);
+      await runTerminalCommand(line, this.io, this.host.data());
+    }
+    this.host.write("\r\n");
+    this.prompt();
+  }
+
+  private prompt(): void {
+    const { systemName, operatorName } = this.host.names();
+    this.host.write(`${paint(systemName, "cyan", "bold")}${paint("@", "gray")}${paint(operatorName, "green")}${paint("$ ", "white")}`);
+  }
+
+  private replaceBuffer(next: string): void {
+    this.host.write("\b \b".repeat(this.buffer.length));
+    this.buffer = next;
+    this.host.write(next);
+  }
+}

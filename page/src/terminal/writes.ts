@@ -1,0 +1,133 @@
+// The terminal's changes to ZandrelDB. Each runs in one transaction with the changes it queues for
+// the companion server, and reads what it decides on inside that transaction, so two commands
+// entered quickly one after the other cannot both act on what they saw before either ran.
+import { withOutbox } from "../server-link/outbox";
+import {
+  sendProjectCreation,
+  sendProjectDeletion,
+  sendSessionCreation,
+  sendSessionUpdate,
+  sendTaskCreation,
+  sendTaskDeletion,
+  sendTaskUpdate,
+} from "../server-link/write-through";
+import { db } from "../store/db";
+import { firstOpenSession } from "../store/queries";
+import type { Id, Project, Session, Stored, Task, TaskStatus } from "../store/types";
+
+const readTask = async (id: Id) => (await db.tasks.get(id)) as Stored<Task> | undefined;
+
+export async function addTask(task: Task): Promise<Id> {
+  return withOutbox([db.tasks], async () => {
+    const id = (await db.tasks.add(task)) as Id;
+    await sendTaskCreation({ ...task, id });
+    return id;
+  });
+}
+
+export async function addProject(project: Project): Promise<Id> {
+  return withOutbox([db.projects], async () => {
+    const id = (await db.projects.add(project)) as Id;
+    await sendProjectCreation({ ...project, id });
+    return id;
+  });
+}
+
+async function openSession(taskId: Id, start: Date): Promise<void> {
+  const session: Session = { taskId, start };
+  const id = (await db.sessions.add(session)) as Id;
+  await sendSessionCreation({ ...session, id });
+}
+
+async function closeOpenSession(taskId: Id, end: Date): Promise<boolean> {
+  const open = await firstOpenSession(taskId);
+  if (!open) return false;
+  await db.sessions.update(open.id, { end });
+  await sendSessionUpdate(open.id, { end });
+  return true;
+}
+
+async function setStatus(taskId: Id, status: TaskStatus, now: Date): Promise<void> {
+  await db.tasks.update(taskId, { status, updatedAt: now });
+  await sendTaskUpdate(taskId, { status });
+}
+
+export type StartOutcome = { task: Stored<Task> } | { refused: "missing" | "done" | "running" };
+
+/** Opens a session and sets `in_progress`; refuses a missing or done task and one already running. */
+export function startTimer(id: Id): Promise<StartOutcome> {
+  return withOutbox([db.tasks, db.sessions], async () => {
+    const task = await readTask(id);
+    if (!task) return { refused: "missing" as const };
+    if (task.status === "done") return { refused: "done" as const };
+    if (await firstOpenSession(id)) return { refused: "running" as const };
+    const now = new Date();
+    await openSession(id, now);
+    if (task.status !== "in_progress") await setStatus(id, "in_progress", now);
+    return { task };
+  });
+}
+
+export type PauseOutcome = { task: Stored<Task> } | { refused: "missing" | "idle" };
+
+/** Closes the open session and sets `paused`. */
+export function pauseTimer(id: Id): Promise<PauseOutcome> {
+  return withOutbox([db.tasks, db.sessions], async () => {
+    const task = await readTask(id);
+    if (!task) return { refused: "missing" as const };
+    const now = new Date();
+    if (!(await closeOpenSession(id, now))) return { refused: "idle" as const };
+    await setStatus(id, "paused", now);
+    return { task };
+  });
+}
+
+/**
+ * Sets any status. `in_progress` opens a session unless one is open; `done` and `partial_done`
+ * close the open one; the other statuses leave sessions as they are. Undefined for a missing task.
+ */
+export function setTaskStatus(id: Id, status: TaskStatus): Promise<Stored<Task> | undefined> {
+  return withOutbox([db.tasks, db.sessions], async () => {
+    const task = await readTask(id);
+    if (!task) return undefined;
+    const now = new Date();
+    if (status === "in_progress" && !(await firstOpenSession(id))) await openSession(id, now);
+    if (status === "done" || status === "partial_done") await closeOpenSession(id, now);
+    await setStatus(id, status, now);
+    return task;
+  });
+}
+
+/** The deletion is queued first; the task's sessions go with it. Undefined for a missing task. */
+export function removeTask(id: Id): Promise<Stored<Task> | undefined> {
+  return withOutbox([db.tasks, db.sessions], async () => {
+    const task = await readTask(id);
+    if (!task) return undefined;
+    await sendTaskDeletion(id);
+    await db.sessions.where("taskId").equals(id).delete();
+    await db.tasks.delete(id);
+    return task;
+  });
+}
+
+/** The project's tasks keep their `projectId`. Undefined for a missing project. */
+export function removeProject(id: Id): Promise<Stored<Project> | undefined> {
+  return withOutbox([db.projects], async () => {
+    const project = (await db.projects.get(id)) as Stored<Project> | undefined;
+    if (!project) return undefined;
+    await sendProjectDeletion(id);
+    await db.projects.delete(id);
+    return project;
+  });
+}
+
+/** Sets or (with undefined) clears the task's project. Undefined for a missing task. */
+export function setTaskProject(id: Id, projectId: Id | undefined): Promise<Stored<Task> | undefined> {
+  return withOutbox([db.tasks], async () => {
+    const task = await readTask(id);
+    if (!task) return undefined;
+    await db.tasks.update(id, { projectId, updatedAt: new Date() });
+    await sendTaskUpdate(id, { projectId: projectId ?? null });
+    return task;
+  });
+}
