@@ -95,6 +95,7 @@ bench: deps page host
 	npx tsx bench/companion-load.ts
 	npx tsx bench/frame.ts
 	npx tsx bench/tasks.ts
+	npx tsx bench/terminal.ts
 	scripts/with-display.sh npx tsx bench/tasks-host.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
 

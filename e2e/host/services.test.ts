@@ -194,6 +194,30 @@ describe("the window with its companion server", () => {
     });
   });
 
+  it("runs terminal commands typed into the real window, and the companion receives their changes", async () => {
+    const real = companionStandIn("real-terminal", `XDG_DATA_HOME='${join(home, "companion-terminal")}' exec '${companionProgram}' "$@"`);
+    await withDriver(`${real}:${systemPath}`, async (session) => {
+      await waitUntil(async () => ((await api(3456, "GET", "/api/status").catch(() => undefined))?.listeners > 0 ? true : undefined), "the window's event stream");
+      const rows = `[...document.querySelectorAll(".xterm-rows > div")].map((r) => r.textContent.replace(/\u00a0/g, " ").trim()).filter((t) => t)`;
+      const atPrompt = `return ${rows}.at(-1) === "ZANDREL_OS@Operator-01$" || null`;
+      // Ctrl+K from the search box, as a user in the middle of typing would.
+      await session.type(await session.element('[aria-label="Quick search"]'), "\uE009k\uE009");
+      await session.until(atPrompt, "the console's prompt");
+      const console = await session.element(".xterm-helper-textarea");
+      await session.type(console, 'create task "Typed in the window" --priority high\uE007');
+      const created = await session.until<string>(`return ${rows}.find((t) => t.startsWith("✓ Task #")) ?? null`, "the created line");
+      const id = Number(/#(\d+)/.exec(created)![1]);
+      expect(created).toBe(`✓ Task #${id} created: Typed in the window`);
+      await waitUntil(async () => ((await api(3456, "GET", `/api/tasks/${id}`))?.priority === "high" ? true : undefined), "the task on the companion");
+      await session.type(console, `start ${id}\uE007`);
+      await waitUntil(async () => ((await api(3456, "GET", "/api/sessions")) as { task_id: number; end: string | null }[]).some((s) => s.task_id === id && s.end === null) || undefined, "the session on the companion");
+      await session.until(atPrompt, "the prompt after start");
+      if (process.env.SCREENSHOT_DIR) writeFileSync(join(process.env.SCREENSHOT_DIR, "terminal-window.png"), await session.screenshot());
+      await session.type(console, "\uE00C");
+      await session.until(`return document.querySelector("[role=dialog]") ? null : true`, "the terminal to close");
+    });
+  });
+
   it("starts a companion that exits at once again every 2 seconds", async () => {
     const failing = companionStandIn("failing", "exit 3");
     await withDriver(`${failing}:${systemPath}`, async () => {

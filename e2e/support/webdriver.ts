@@ -63,6 +63,10 @@ export class WebDriverSession {
   type(element: string, text: string) {
     return this.call<null>("POST", `/element/${element}/value`, { text });
   }
+  /** The window's content as PNG. */
+  async screenshot(): Promise<Buffer> {
+    return Buffer.from(await this.call<string>("GET", "/screenshot"), "base64");
+  }
   close() {
     return this.call<null>("DELETE", "");
   }
