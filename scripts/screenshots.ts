@@ -1,4 +1,4 @@
-// Takes screenshots of the frame and the task screens in both themes at 1280 × 800, 1024 × 700 and
+// Takes screenshots of the frame, the terminal and the task screens in both themes at 1280 × 800, 1024 × 700 and
 // 390 × 844, with timers, notifications and keyboard focus, into build/screenshots. For looking at,
 // not for asserting.
 import { mkdirSync } from "node:fs";
@@ -76,6 +76,17 @@ try {
         await page.waitForTimeout(500);
         await shot(name);
       }
+      await page.goto(`${server.origin}/dashboard`);
+      await page.waitForSelector("[data-timer-entry]");
+      await page.keyboard.press("Control+k");
+      await page.waitForSelector(".xterm-rows");
+      await page.keyboard.type("help");
+      await page.keyboard.press("Enter");
+      await page.keyboard.type("task 1");
+      await page.keyboard.press("Enter");
+      await page.waitForTimeout(500);
+      await shot("terminal");
+      await page.keyboard.press("Escape");
       if (label === "mobile") {
         await page.getByRole("button", { name: "Toggle Sidebar" }).click();
         await page.waitForTimeout(400);

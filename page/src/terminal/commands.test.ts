@@ -202,9 +202,11 @@ describe("reading commands", () => {
     expect((await run("nav")).calls).toEqual(["navigate /dashboard", "close"]);
   });
 
-  it("prints record text with its control characters made harmless", async () => {
-    await db.tasks.update(3, { title: "Fix\x1b[2J bug" });
-    expect((await printed("task 3"))[1]).toBe(`  ${CY}${B}Task #3${Z} ${B}Fix\ufffd[2J bug${Z}`);
+  it("prints record text on one line, with its control characters made harmless", async () => {
+    await db.tasks.update(3, { title: "Fix\x1b[2J bug", description: "Steps:\n\t1. run\r\n" });
+    const lines = await printed("task 3");
+    expect(lines[1]).toBe(`  ${CY}${B}Task #3${Z} ${B}Fix\ufffd[2J bug${Z}`);
+    expect(lines).toContain(`  ${GY}Desc:${Z}       Steps:  1. run  `);
   });
 });
 

@@ -41,10 +41,11 @@ const rowsPerChunk = 400;
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 /**
- * Text that came from a record, made safe to print: a control character in a title (a tool may send
- * anything) would otherwise be taken by the console as a command of its own.
+ * Text that came from a record, made safe to print on one line: line breaks and tabs become spaces,
+ * and any other control character (a tool may send anything) is replaced, as the console would take
+ * it for a command of its own.
  */
-const plain = (text: string) => text.replace(/[\x00-\x1f\x7f-\x9f]/g, "\ufffd");
+const plain = (text: string) => text.replace(/[\t\n\r]/g, " ").replace(/[\x00-\x1f\x7f-\x9f]/g, "\ufffd");
 
 const red = (text: string) => paint(text, "red");
 const green = (text: string) => paint(text, "green");

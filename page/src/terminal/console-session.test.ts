@@ -79,6 +79,14 @@ describe("the console", () => {
     expect(host.saveHistory).toHaveBeenCalledExactlyOnceWith(["nav  settings"]);
   });
 
+  it("shows changed names from the next prompt on", async () => {
+    const names = { systemName: "ZANDREL_OS", operatorName: "Operator-01" };
+    const { enter, screen } = openConsole(names);
+    names.operatorName = "Ada";
+    await enter();
+    expect((await screen()).slice(-3)).toEqual([bare, "", "ZANDREL_OS@Ada$"]);
+  });
+
   it("runs a pasted text with line breaks as one line", async () => {
     const { session, enter, host } = openConsole();
     session.input("nav\r\nanalytics");
