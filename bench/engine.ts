@@ -10,6 +10,15 @@ try {
   row("seeding (bulk add)", seedMs, 210_100);
   row("liveStats without a range", await best(5, "liveStats"), 210_100);
   row("startTask, call to commit", await best(5, "startTask", 17));
+  row("terminal: task N", await best(5, "terminal", 0, 4321));
+  // Each start opens a session on a task that has none, after pausing it again.
+  let startMs = Infinity;
+  for (let i = 0; i < 5; i++) {
+    startMs = Math.min(startMs, await run("terminal", 1, 4000 + i));
+    await run("terminal", 2, 4000 + i);
+  }
+  row("terminal: start N", startMs);
+  row("terminal: tasks, 10,000 rows (nothing drawn)", await best(3, "terminal", 3, 0));
   row("wouldCreateCycle on a 100,000-task chain", await best(5, "cycleChain", 100_000), 100_000, "task");
   row("applying 1,000 task_updated events", await best(3, "applyTaskUpdated", 1000), 1000, "event");
   bench.setSnapshot(JSON.stringify({ tasks: await run<unknown[]>("serverTasks", 10_000) }));

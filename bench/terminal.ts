@@ -1,5 +1,5 @@
 // The terminal in Chromium with 10,000 tasks: the time from Enter to the prompt after the last
-// line printed (polled from here, so a few milliseconds of polling are included), for `tasks` (10,000 rows), `task N` and `start N`, and the longest main-thread task
+// line printed, for `tasks` (10,000 rows), `task N` and `start N`, and the longest main-thread task
 // meanwhile. It prints figures and asserts nothing.
 import { launchChromium } from "../e2e/support/chromium";
 import { startPageServer } from "../e2e/support/page-server";
@@ -25,26 +25,35 @@ try {
   );
 
   console.log("terminal in Chromium, 10,000 tasks");
-  for (const line of ["tasks", "task 5000", "start 5003", "task 5003"]) {
+  // The first sound cue of a session also creates the browser's audio context: a second start shows the usual cost.
+  for (const line of ["tasks", "task 5000", "start 5003", "start 5009", "task 5003"]) {
     await page.keyboard.type(line);
     while ((await lastRow()) !== `${prompt} ${line}`) await page.waitForTimeout(10);
-    // Long tasks while the command runs, as the browser reports them.
-    await page.evaluate(() => {
-      const state = { longest: 0, observer: undefined as PerformanceObserver | undefined };
-      state.observer = new PerformanceObserver((list) => list.getEntries().forEach((e) => (state.longest = Math.max(state.longest, e.duration))));
-      state.observer.observe({ type: "longtask" });
-      (window as unknown as { watched: typeof state }).watched = state;
-    });
-    const start = performance.now();
+    // In the page: long tasks while the command runs, and the time from the Enter key to the
+    // moment the console's rows first show the next prompt (before that frame is painted).
+    await page.evaluate((p) => {
+      const rows = document.querySelector(".xterm-rows")!;
+      const watched = { longest: 0, ms: 0, start: 0, observers: [] as { disconnect(): void }[] };
+      const longTasks = new PerformanceObserver((list) => list.getEntries().forEach((e) => (watched.longest = Math.max(watched.longest, e.duration))));
+      longTasks.observe({ type: "longtask" });
+      const drawn = new MutationObserver(() => {
+        const last = [...rows.children].map((r) => r.textContent!.replace(/\u00a0/g, " ").trimEnd()).filter((t) => t !== "").at(-1);
+        if (watched.start && !watched.ms && last === p) watched.ms = performance.now() - watched.start;
+      });
+      drawn.observe(rows, { childList: true, subtree: true, characterData: true });
+      window.addEventListener("keydown", () => (watched.start = performance.now()), { once: true, capture: true });
+      watched.observers = [longTasks, drawn];
+      (window as unknown as { watched: typeof watched }).watched = watched;
+    }, prompt);
     await page.keyboard.press("Enter");
-    while ((await lastRow()) !== prompt) await page.waitForTimeout(2);
-    const ms = performance.now() - start;
-    const longest = await page.evaluate(() => {
-      const { watched } = window as unknown as { watched: { longest: number; observer: PerformanceObserver } };
-      watched.observer.disconnect();
-      return watched.longest;
+    while ((await lastRow()) !== prompt) await page.waitForTimeout(5);
+    await page.waitForTimeout(200);
+    const { ms, longest } = await page.evaluate(() => {
+      const { watched } = window as unknown as { watched: { longest: number; ms: number; observers: { disconnect(): void }[] } };
+      watched.observers.forEach((o) => o.disconnect());
+      return watched;
     });
-    row(`${line}: Enter to the next prompt drawn`, ms);
+    row(`${line}: Enter to the next prompt printed`, ms);
     row("  longest main-thread task meanwhile", longest);
   }
 } finally {

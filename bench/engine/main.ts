@@ -10,6 +10,7 @@ import { writeSetting } from "../../page/src/store/settings";
 import { pullSnapshot } from "../../page/src/server-link/snapshot";
 import { db } from "../../page/src/store/db";
 import { liveStats } from "../../page/src/store/stats";
+import { runTerminalCommand } from "../../page/src/terminal/commands";
 import type { Project, Session, Stored, Task } from "../../page/src/store/types";
 
 const statuses = ["not_started", "in_progress", "paused", "blocked", "partial_done", "done"] as const;
@@ -116,6 +117,13 @@ const bench = {
   async startTask(id: number) {
     const task = (await db.tasks.get(id)) as Stored<Task>;
     return timed(() => startTask(task));
+  },
+  /** One terminal command against the database, its lines printed nowhere: the command's own time. */
+  async terminal(command: number, id: number) {
+    const data = { tasks: (await db.tasks.toArray()) as Stored<Task>[], projects: (await db.projects.toArray()) as Stored<Project>[] };
+    const io = { writeLine() {}, clear() {}, close() {}, navigate() {} };
+    const line = `${["task", "start", "pause", "tasks"][command]} ${id}`.trim();
+    return timed(() => runTerminalCommand(line, io, data));
   },
   cycleChain(length: number) {
     const tasks = Array.from({ length }, (_, i) => ({ id: i + 1, status: "not_started" as const, dependencies: i + 2 <= length ? [i + 2] : [] }));
