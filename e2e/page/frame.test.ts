@@ -460,6 +460,9 @@ describe("reminders", () => {
 describe("accessibility", () => {
   // The frame around the screens; each screen is checked with its own tests.
   it.each(["dark", "light"])("the frame in the %s theme has no serious or critical violations", async (theme) => {
+    // Answered beforehand: with a timer running, the page would otherwise ask, and the answer's toast
+    // could be caught half faded in.
+    await page.context().grantPermissions(["notifications"]);
     await open("/dashboard", {
       tasks: [task(1, { title: "Alpha", status: "in_progress" }), task(2, { title: "Beta", status: "paused" })],
       sessions: [{ id: 1, taskId: 1, start: Date.now() - 5000 }],
