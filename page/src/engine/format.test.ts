@@ -2,11 +2,14 @@ import { describe, expect, it } from "vitest";
 import {
   formatActivityTime,
   formatClock,
+  formatCreatedDate,
+  formatHourMinute,
   formatDueDate,
   formatDuration,
   formatEstimate,
   formatRelativeTime,
   formatSessionStart,
+  formatSessionTime,
   minutesToMs,
   msToMinutes,
   sessionDuration,
@@ -88,11 +91,14 @@ describe("dates", () => {
     expect(formatDueDate(morning)).toBe("MAR 5, 2024 09:07");
     expect(formatDueDate(new Date(2024, 0, 15, 23, 0))).toBe("JAN 15, 2024 23:00");
     expect(formatActivityTime(morning)).toBe("Mar 5 09:07:33");
+    expect(formatSessionTime(new Date(2024, 11, 1, 23, 59))).toBe("Dec 1 11:59 PM");
+    expect(formatHourMinute(new Date(2024, 11, 1, 23, 59))).toBe("23:59");
+    expect(formatCreatedDate(morning)).toBe("MAR 5, 2024");
   });
 
   it("shows a dash for a date that is not valid, and never throws", () => {
     const invalid = new Date("not a date");
-    for (const format of [formatRelativeTime, formatSessionStart, formatDueDate, formatActivityTime]) {
+    for (const format of [formatRelativeTime, formatSessionStart, formatSessionTime, formatHourMinute, formatCreatedDate, formatDueDate, formatActivityTime]) {
       expect(format(invalid)).toBe("—");
       expect(format(undefined as unknown as Date)).toBe("—");
     }

@@ -95,6 +95,21 @@ export function formatSessionStart(date: Date): string {
   return `${monthDay(date)}, ${pad2(hours % 12 || 12)}:${pad2(date.getMinutes())} ${hours < 12 ? "AM" : "PM"}`;
 }
 
+/** "Mar 5 09:07 AM", as session lists show a start. */
+export function formatSessionTime(date: Date): string {
+  return formatSessionStart(date).replace(",", "");
+}
+
+/** "09:07", on the 24-hour clock. */
+export function formatHourMinute(date: Date): string {
+  return isValidDate(date) ? clock24(date, false) : dash;
+}
+
+/** "MAR 5, 2024", as project screens show a creation date. */
+export function formatCreatedDate(date: Date): string {
+  return isValidDate(date) ? `${monthDay(date).toUpperCase()}, ${date.getFullYear()}` : dash;
+}
+
 /** "MAR 5, 2024 09:07". */
 export function formatDueDate(date: Date): string {
   return isValidDate(date) ? `${monthDay(date).toUpperCase()}, ${date.getFullYear()} ${clock24(date, false)}` : dash;

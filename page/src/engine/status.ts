@@ -1,7 +1,7 @@
 // The six statuses: which may follow which, how they read, their colours and progress figures.
 import { db } from "../store/db";
 import { defaultStatusColors } from "../store/settings";
-import type { Stored, Task, TaskStatus } from "../store/types";
+import type { Id, Stored, Task, TaskStatus } from "../store/types";
 import { withOutbox } from "../server-link/outbox";
 import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
 import { firstOpenSession, unmovedTask } from "../store/queries";
@@ -51,9 +51,13 @@ export interface EffectiveStatus {
 }
 
 /** A blocked task whose dependencies are all done (or gone) reads "Unblocked"; the stored status stays. */
-export function effectiveStatus(task: Pick<Task, "status" | "dependencies">, allTasks: readonly Task[]): EffectiveStatus {
+export function effectiveStatus(
+  task: Pick<Task, "status" | "dependencies">,
+  allTasks: readonly Task[] | ReadonlyMap<Id | undefined, Task>,
+): EffectiveStatus {
   if (task.status === "blocked" && task.dependencies.length > 0) {
-    const byId = new Map(allTasks.map((t) => [t.id, t]));
+    // Callers with many tasks pass the map once rather than have it built for each task.
+    const byId = "get" in allTasks ? allTasks : new Map(allTasks.map((t) => [t.id, t]));
     const stillBlocking = task.dependencies.some((id) => {
       const dependency = byId.get(id);
       return dependency !== undefined && dependency.status !== "done";

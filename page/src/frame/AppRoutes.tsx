@@ -1,3 +1,4 @@
+import { lazy, Suspense } from "react";
 import { Navigate, Route, Routes } from "react-router";
 import { useLiveSync } from "../server-link/useLiveSync";
 import { ServerSupervisor } from "../server-link/ServerSupervisor";
@@ -9,12 +10,22 @@ import { NewTaskPage } from "../screens/tasks/NewTaskPage";
 import { TaskDetailPage } from "../screens/tasks/TaskDetailPage";
 import { BulkCreatePage } from "../screens/tasks/BulkCreatePage";
 
+// Screens away from the start are loaded when first opened, so their code does not slow the start.
+const ProjectsPage = lazy(() => import("../screens/projects/ProjectsPage").then((m) => ({ default: m.ProjectsPage })));
+const NewProjectPage = lazy(() => import("../screens/projects/NewProjectPage").then((m) => ({ default: m.NewProjectPage })));
+const ProjectDetailPage = lazy(() => import("../screens/projects/ProjectDetailPage").then((m) => ({ default: m.ProjectDetailPage })));
+const DependencyGraphPage = lazy(() => import("../screens/graph/DependencyGraphPage").then((m) => ({ default: m.DependencyGraphPage })));
+
 /** The screens built so far; the others show their route's name. */
-const screens: Partial<Record<string, () => React.JSX.Element | null>> = {
+const screens: Partial<Record<string, React.ComponentType>> = {
   dashboard: DashboardPage,
+  projects: ProjectsPage,
+  "projects/new": NewProjectPage,
+  "projects/:id": ProjectDetailPage,
   "tasks/new": NewTaskPage,
   "tasks/:id": TaskDetailPage,
   "tasks/bulk": BulkCreatePage,
+  dependencies: DependencyGraphPage,
 };
 
 /** Every path and its screen; fixed paths such as tasks/new rank before tasks/:id. */
@@ -44,7 +55,15 @@ export function AppRoutes() {
           <Route index element={<Navigate to="/dashboard" replace />} />
           {screenRoutes.map(({ path, name }) => {
             const Screen = screens[path];
-            return <Route key={path} path={path} element={Screen ? <Screen /> : <ScreenPlaceholder name={name} />} />;
+            return <Route key={path} path={path} element={
+                  Screen ? (
+                    <Suspense fallback={null}>
+                      <Screen />
+                    </Suspense>
+                  ) : (
+                    <ScreenPlaceholder name={name} />
+                  )
+                } />;
           })}
           <Route path="*" element={<NotFoundPage />} />
         </Route>

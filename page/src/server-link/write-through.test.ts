@@ -51,7 +51,7 @@ describe("write-through requests", () => {
       () => sendProjectUpdate(3, { name: "  Atlas ", description: "   ", color: "#de8eff", type: "project_idea" }),
       "PATCH",
       "/api/projects/3",
-      { name: "Atlas", color: "#de8eff", type: "project_idea" },
+      { name: "Atlas", description: null, color: "#de8eff", type: "project_idea" },
     ],
     [
       "a project with a description",

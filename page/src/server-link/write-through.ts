@@ -43,7 +43,8 @@ export function sendProjectUpdate(id: Id, project: Pick<Project, "name" | "descr
   return queueChange({
     method: "PATCH",
     path: `/api/projects/${id}`,
-    body: { name: project.name.trim(), ...(description ? { description } : {}), color: project.color, type: project.type },
+    // A cleared description is sent as null: left out, the server would keep the old text and bring it back.
+    body: { name: project.name.trim(), description: description || null, color: project.color, type: project.type },
     table: "projects",
     recordId: id,
   });

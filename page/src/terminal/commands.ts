@@ -12,7 +12,8 @@ import { ansiStyles, pad, paint, rule, type AnsiStyle } from "./ansi";
 import { helpLines } from "./help";
 import { readId, readLine, resolveProject } from "./parse";
 import { terminalPriorities, terminalProjectColor, terminalProjectTypes, terminalStatuses, type TerminalCommand } from "./vocabulary";
-import { addProject, addTask, pauseTimer, removeProject, removeTask, setTaskProject, setTaskStatus, startTimer } from "./writes";
+import { addProject, removeProject, setTaskProject } from "../store/project-writes";
+import { addTask, pauseTimer, removeTask, setTaskStatus, startTimer } from "./writes";
 
 /** What a command may do to the console and the page. */
 export interface TerminalIO {

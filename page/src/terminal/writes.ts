@@ -3,8 +3,6 @@
 // entered quickly one after the other cannot both act on what they saw before either ran.
 import { withOutbox } from "../server-link/outbox";
 import {
-  sendProjectCreation,
-  sendProjectDeletion,
   sendSessionCreation,
   sendSessionUpdate,
   sendTaskCreation,
@@ -13,7 +11,7 @@ import {
 } from "../server-link/write-through";
 import { db } from "../store/db";
 import { firstOpenSession } from "../store/queries";
-import type { Id, Project, Session, Stored, Task, TaskStatus } from "../store/types";
+import type { Id, Session, Stored, Task, TaskStatus } from "../store/types";
 
 const readTask = async (id: Id) => (await db.tasks.get(id)) as Stored<Task> | undefined;
 
@@ -21,14 +19,6 @@ export async function addTask(task: Task): Promise<Id> {
   return withOutbox([db.tasks], async () => {
     const id = (await db.tasks.add(task)) as Id;
     await sendTaskCreation({ ...task, id });
-    return id;
-  });
-}
-
-export async function addProject(project: Project): Promise<Id> {
-  return withOutbox([db.projects], async () => {
-    const id = (await db.projects.add(project)) as Id;
-    await sendProjectCreation({ ...project, id });
     return id;
   });
 }
@@ -110,24 +100,3 @@ export function removeTask(id: Id): Promise<Stored<Task> | undefined> {
   });
 }
 
-/** The project's tasks keep their `projectId`. Undefined for a missing project. */
-export function removeProject(id: Id): Promise<Stored<Project> | undefined> {
-  return withOutbox([db.projects], async () => {
-    const project = (await db.projects.get(id)) as Stored<Project> | undefined;
-    if (!project) return undefined;
-    await sendProjectDeletion(id);
-    await db.projects.delete(id);
-    return project;
-  });
-}
-
-/** Sets or (with undefined) clears the task's project. Undefined for a missing task. */
-export function setTaskProject(id: Id, projectId: Id | undefined): Promise<Stored<Task> | undefined> {
-  return withOutbox([db.tasks], async () => {
-    const task = await readTask(id);
-    if (!task) return undefined;
-    await db.tasks.update(id, { projectId, updatedAt: new Date() });
-    await sendTaskUpdate(id, { projectId: projectId ?? null });
-    return task;
-  });
-}

@@ -19,7 +19,7 @@ export function SelectTrigger({ className, size = "default", children, ...props 
     >
       {children}
       <SelectPrimitive.Icon asChild>
-        <Icon name="expand_more" size={16} className="opacity-60" />
+        <Icon name="expand_more" size={16} className="text-muted-foreground" />
       </SelectPrimitive.Icon>
     </SelectPrimitive.Trigger>
   );

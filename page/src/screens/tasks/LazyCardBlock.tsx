@@ -21,8 +21,11 @@ const drawMargin = "800px 0px";
 export const cardsPerBlock = 24;
 const estimatedRowHeight = 186;
 
+/** The tick of the nearest `TickProvider`; a component that reads it redraws on each tick. */
+export const useTick = () => useContext(TickContext);
+
 function TickingCard({ task }: { task: Stored<Task> }) {
-  return <TaskCard task={task} tick={useContext(TickContext)} />;
+  return <TaskCard task={task} tick={useTick()} />;
 }
 
 export const cardGrid = "grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3";

@@ -1,4 +1,5 @@
 import { effectiveStatus, effectiveStatusColor, formatStatusLabel, statusColor } from "../../engine/status";
+import { readableText } from "../../frame/kit/readable-color";
 import type { Task, TaskStatus } from "../../store/types";
 
 /**
@@ -12,7 +13,7 @@ export function StatusBadge({ status, task, allTasks }: { status: TaskStatus; ta
     <span
       data-slot="status-badge"
       className="inline-flex items-center gap-2 border-l-2 px-2 py-0.5 text-[10px] font-bold tracking-widest uppercase"
-      style={{ color, background: `${color}15`, borderColor: color }}
+      style={{ color: readableText(color), background: `${color}15`, borderColor: color }}
     >
       {status === "in_progress" && <span className="pulse-active size-1.5" style={{ background: color }} />}
       {effective.label}

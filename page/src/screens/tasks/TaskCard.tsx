@@ -58,7 +58,7 @@ export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: 
         <div onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
           <Popover open={menuOpen} onOpenChange={setMenuOpen}>
             <PopoverTrigger asChild>
-              <button type="button" aria-label={`Actions for ${task.title}`} className="text-muted-foreground opacity-40 transition-opacity group-hover:opacity-100 focus-visible:opacity-100">
+              <button type="button" aria-label={`Actions for ${task.title}`} className="text-muted-foreground transition-colors group-hover:text-foreground focus-visible:text-foreground">
                 <Icon name="more_vert" size={20} />
               </button>
             </PopoverTrigger>

@@ -1,0 +1,243 @@
+import AxeBuilder from "@axe-core/playwright";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
+import { browserPage } from "../support/browser-page";
+import { readStore, seed, task, type Seed } from "../support/seed";
+import { toast, typeInto } from "../support/typing";
+
+// The project screens and the dependency graph in Chromium, writing to the recording companion.
+const browser = browserPage({ width: 1280, height: 900 });
+let companion: CompanionDouble;
+let page: Page;
+
+beforeAll(async () => {
+  companion = await startCompanionDouble();
+  companion.snapshot = { status: 503, body: {} };
+});
+afterAll(() => companion?.close());
+beforeEach(() => {
+  page = browser.page;
+  companion.requests.length = 0;
+});
+
+async function open(path: string, records: Seed = {}, theme = "dark") {
+  await page.goto(`${browser.origin}${path}`);
+  await seed(page, { ...records, settings: [...(records.settings ?? []), { id: 99, key: "serverPort", value: companion.port }] });
+  await page.evaluate((t) => localStorage.setItem("theme", t), theme);
+  await page.reload();
+  await page.locator("[data-slot=content]").waitFor();
+}
+
+const writes = () => companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }));
+const project = (id: number, fields: Record<string, unknown> = {}) => ({ id, name: `Project ${id}`, color: "#00fbfb", type: "active_project", createdAt: Date.now(), ...fields });
+// Screens are loaded when first opened; a loaded machine takes its time.
+const loaded = { timeout: 20_000 };
+
+async function axeFindings(): Promise<string[]> {
+  const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();
+  return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+describe("projects list", () => {
+  it("shows the empty state once loaded, and no tabs", async () => {
+    await open("/projects");
+    await page.getByText("No Projects Yet").waitFor(loaded);
+    expect(await page.getByRole("tab").count()).toBe(0);
+    await page.locator("[data-slot=empty-state]").getByRole("link", { name: "New Project" }).click();
+    await page.waitForURL(`${browser.origin}/projects/new`);
+  });
+
+  it("splits the projects into two tabs with padded counts; a project of another type suppresses the empty state", async () => {
+    await open("/projects", { projects: [project(1, { type: "project_idea", description: "Someday" }), project(2, { type: "project_idea" }), project(3, { type: "other" })] });
+    const tabs = () => page.getByRole("tab").allInnerTexts();
+    await expect.poll(tabs, loaded).toEqual(["ACTIVE PROJECTS\n00", "PROJECT IDEAS\n02"]);
+    await page.getByText("No active projects").waitFor();
+    // Keyboard: the arrow key moves to the ideas tab.
+    await page.getByRole("tab", { name: /Active Projects/ }).focus();
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(() => page.locator("[data-slot=project-card]").allInnerTexts()).toEqual([expect.stringMatching(/^PROJECT 1\n+Someday\n+[A-Z]{3} \d+, \d{4}$/), expect.stringMatching(/^PROJECT 2\n+[A-Z]{3} \d+, \d{4}$/)]);
+    await page.locator("[data-slot=project-card]").first().click();
+    await page.waitForURL(`${browser.origin}/projects/1`);
+  });
+});
+
+describe("new project", () => {
+  it("creates the project typed in, sends it with its id and shows it at the end of its tab", async () => {
+    await open("/projects", { projects: [project(1, { type: "project_idea" })] });
+    await page.getByRole("link", { name: "New Project" }).click();
+    const name = page.getByLabel("Project_Identity");
+    await name.waitFor(loaded);
+    await typeInto(name, "  Atlas  ");
+    await typeInto(page.getByLabel("Scope_Description"), "Maps of everything");
+    // The preview follows the untrimmed name and the chosen colour.
+    await expect.poll(() => page.locator("[data-slot=preview-name]").first().textContent()).toBe("  Atlas  ");
+    await page.getByRole("button", { name: "Magenta" }).click();
+    await page.getByRole("combobox", { name: "Project_Classification" }).click();
+    await page.getByRole("option", { name: "Project Idea" }).click();
+    await name.press("Enter");
+
+    await page.waitForURL(`${browser.origin}/projects`);
+    await toast(page, 'Project "Atlas" deployed').waitFor();
+    const stored = await readStore(page, "projects");
+    expect(stored.at(-1)).toMatchObject({ id: 2, name: "Atlas", description: "Maps of everything", color: "#ff00ff", type: "project_idea" });
+    await expect.poll(writes).toEqual([{ method: "POST", path: "/api/projects", body: expect.objectContaining({ id: 2, name: "Atlas", color: "#ff00ff" }) }]);
+    await page.getByRole("tab", { name: /Project Ideas/ }).click();
+    await expect.poll(() => page.locator("[data-slot=project-card] h2").allInnerTexts()).toEqual(["PROJECT 1", "ATLAS"]);
+  });
+
+  it("refuses an empty name with the field's own prompt, and Cancel goes back where the user came from", async () => {
+    await open("/dashboard");
+    await page.goto(`${browser.origin}/projects/new`);
+    const name = page.getByLabel("Project_Identity");
+    await name.waitFor(loaded);
+    await page.getByRole("button", { name: "Deploy_Project" }).click();
+    expect(await name.evaluate((input: HTMLInputElement) => input.validity.valueMissing)).toBe(true);
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await page.waitForURL(`${browser.origin}/dashboard`);
+    expect(await readStore(page, "projects")).toEqual([]);
+  });
+});
+
+describe("project detail", () => {
+  const records = () => ({
+    projects: [project(1, { name: "Atlas", description: "Old scope" }), project(2, { name: "Borealis" })],
+    tasks: [task(1, { title: "Survey", projectId: 1, status: "done" }), task(2, { title: "Chart coast", projectId: 1, status: "in_progress" }), task(3, { title: "Write report", projectId: 2 })],
+  });
+
+  it("edits the project in place and sends the change", async () => {
+    await open("/projects/1", records());
+    await page.getByRole("heading", { name: "Atlas" }).waitFor(loaded);
+    await page.getByRole("button", { name: "Edit" }).click();
+    const name = page.getByLabel("Project name");
+    await expect.poll(() => name.evaluate((input) => input === document.activeElement)).toBe(true);
+    await typeInto(name, "Atlas II");
+    await typeInto(page.getByPlaceholder("Define project parameters..."), "");
+    // The accent previews at once; the stored colour waits for the save.
+    const accent = () => page.locator("header").getByText("Project_Module").evaluate((e) => getComputedStyle(e).color);
+    const before = await accent();
+    await page.getByRole("button", { name: "Tertiary" }).click();
+    await expect.poll(accent).not.toBe(before);
+    await page.getByRole("button", { name: "Save_Changes" }).click();
+
+    await page.getByRole("heading", { name: "Atlas II" }).waitFor();
+    await page.getByText("No description provided.").waitFor();
+    expect(await page.getByRole("region", { name: "Accent_Signature" }).innerText()).toContain("#69FD5D");
+    await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/projects/1", body: { name: "Atlas II", description: null, color: "#69fd5d", type: "active_project" } }]);
+  });
+
+  it("links and unlinks tasks, with the breakdown and the roster following", async () => {
+    await open("/projects/1", records());
+    await page.getByRole("heading", { name: "Atlas" }).waitFor(loaded);
+    const breakdown = () => page.getByRole("region", { name: "Status_Breakdown" }).locator("[data-status]").evaluateAll((rows) => rows.map((r) => `${r.getAttribute("data-status")} ${(r.querySelector("[data-slot=breakdown-bar]") as HTMLElement).style.width}`));
+    await expect.poll(breakdown).toEqual(["in_progress 50%", "done 50%"]);
+
+    await page.getByRole("button", { name: "Link Existing Tasks" }).click();
+    await page.getByPlaceholder("Search tasks to link...").pressSequentially("REPORT");
+    await page.getByRole("list", { name: "Tasks to link" }).getByRole("button", { name: "Write report" }).click();
+    await toast(page, "Task linked to project").waitFor();
+    await expect.poll(() => page.getByRole("list", { name: "Tasks to link" }).innerText()).toBe("No matching tasks");
+    await expect.poll(() => page.getByText(/^\d+ tasks?$/).innerText()).toBe("3 tasks");
+    await expect.poll(breakdown).toEqual(["not_started 33%", "in_progress 33%", "done 33%"]);
+
+    await page.getByRole("button", { name: "Unlink Survey" }).click();
+    await toast(page, "Task unlinked from project").waitFor();
+    await expect.poll(() => page.locator("[data-slot=task-card]").count()).toBe(2);
+    await expect.poll(writes).toEqual([
+      { method: "PATCH", path: "/api/tasks/3", body: { projectId: 1 } },
+      { method: "PATCH", path: "/api/tasks/1", body: { projectId: null } },
+    ]);
+  });
+
+  it("deletes the project after confirmation; its tasks stay, unlinked", async () => {
+    await open("/projects/1", records());
+    await page.getByRole("button", { name: "Delete_Project" }).click(loaded);
+    const dialog = page.getByRole("alertdialog");
+    expect(await dialog.innerText()).toContain('This will permanently delete "Atlas". Tasks will remain but lose their project association.');
+    await dialog.getByRole("button", { name: "Confirm Delete" }).click();
+    await page.waitForURL(`${browser.origin}/projects`);
+    expect((await readStore(page, "projects")).map((p) => p.id)).toEqual([2]);
+    expect((await readStore(page, "tasks")).map((t) => [t.id, t.projectId])).toEqual([
+      [1, undefined],
+      [2, undefined],
+      [3, 2],
+    ]);
+    await expect.poll(writes).toEqual([
+      { method: "DELETE", path: "/api/projects/1", body: undefined },
+      { method: "PATCH", path: "/api/tasks/1", body: { projectId: null } },
+      { method: "PATCH", path: "/api/tasks/2", body: { projectId: null } },
+    ]);
+  });
+
+  it("shows the not-found view for a project that does not exist", async () => {
+    await open("/projects/7");
+    await page.getByText("Project_Not_Found").waitFor(loaded);
+    await page.getByRole("link", { name: "Return_to_Projects" }).click();
+    await page.waitForURL(`${browser.origin}/projects`);
+  });
+});
+
+describe("dependency graph", () => {
+  const records = () => ({
+    projects: [project(1, { name: "Atlas" }), project(2, { name: "Borealis", color: "#ff00ff" })],
+    tasks: [
+      task(1, { title: "Survey", projectId: 1, status: "done" }),
+      task(2, { title: "Chart coast", projectId: 1, status: "blocked", dependencies: [1] }),
+      task(3, { title: "Print maps", projectId: 2, dependencies: [2] }),
+      task(4, { title: "Loose end" }),
+    ],
+  });
+  const nodeIds = () => page.locator(".react-flow__node").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-id")).sort());
+
+  it("draws the nodes and edges, filters by chip, and starts a task from its panel", async () => {
+    await open("/dependencies", records());
+    await expect.poll(nodeIds, loaded).toEqual(["1", "2", "3", "4", "proj-1", "proj-2", "proj-unassigned"]);
+    expect(await page.locator("[data-slot=system-load]").innerText()).toBe("2 edges");
+    await expect.poll(() => page.locator(".react-flow__edge").count()).toBe(5);
+
+    await page.getByRole("button", { name: /^Borealis/ }).click();
+    await expect.poll(nodeIds, loaded).toEqual(["3", "proj-2"]);
+    expect(await page.locator("[data-slot=system-load]").innerText()).toBe("0 edges");
+    await page.getByText("No dependency edges found").waitFor();
+    await page.getByRole("button", { name: "All" }).click();
+    await expect.poll(nodeIds, loaded).toHaveLength(7);
+
+    // Task 2 is blocked, but its one prerequisite is done: it reads Unblocked and can start.
+    await page.locator('.react-flow__node[data-id="2"]').click();
+    const panel = page.getByRole("complementary", { name: "Node Details" });
+    await expect.poll(() => panel.innerText()).toContain("Unblocked");
+    await panel.getByRole("button", { name: "Start" }).click();
+    await expect.poll(() => panel.getByRole("button", { name: "Pause" }).isEnabled()).toBe(true);
+    await expect.poll(() => page.locator("[data-slot=active-nodes]").innerText()).toBe("1");
+    await expect.poll(writes).toEqual([
+      { method: "PATCH", path: "/api/tasks/2", body: { status: "in_progress" } },
+      { method: "POST", path: "/api/sessions", body: expect.objectContaining({ taskId: 2 }) },
+    ]);
+    await page.getByRole("link", { name: "Edit Task Details" }).click();
+    await page.waitForURL(`${browser.origin}/tasks/2`);
+  });
+
+  it("shows its empty screen without tasks", async () => {
+    await open("/dependencies");
+    await page.getByText("No tasks found. Create tasks with dependencies to visualize the graph.").waitFor(loaded);
+  });
+});
+
+describe("accessibility", () => {
+  const screens: [string, string, string][] = [
+    ["projects list", "/projects", "[data-slot=project-card]"],
+    ["new project", "/projects/new", "text=Live_Preview"],
+    ["project detail", "/projects/1", "[data-slot=task-card]"],
+    ["dependency graph", "/dependencies", ".react-flow__node"],
+  ];
+  it.each(["dark", "light"])("the project screens and the graph in the %s theme have no serious or critical violations", async (theme) => {
+    const records = { projects: [project(1, { name: "Atlas", description: "Scope" })], tasks: [task(1, { projectId: 1 }), task(2, { dependencies: [1] })] };
+    const found: string[] = [];
+    for (const [name, path, ready] of screens) {
+      await open(path, records, theme);
+      await page.locator(ready).first().waitFor(loaded);
+      found.push(...(await axeFindings()).map((finding) => `${name}: ${finding}`));
+    }
+    expect(found).toEqual([]);
+  });
+});

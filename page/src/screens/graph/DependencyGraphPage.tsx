@@ -1,0 +1,192 @@
+import "@xyflow/react/dist/style.css";
+import "./graph.css";
+import { Background, BackgroundVariant, Controls, Panel, ReactFlow, useEdgesState, useNodesState, type Edge, type Node } from "@xyflow/react";
+import { useEffect, useMemo, useState } from "react";
+import { Link } from "react-router";
+import { formatStatusLabel, statusColor } from "../../engine/status";
+import { useSharedLive, valueOr } from "../../store/live";
+import { liveProjects, liveTasks } from "../../store/queries";
+import { taskStatuses, type Id } from "../../store/types";
+import { buildGraph, chipActive, filterGroups, filterIdentity, nodeSize, toggleFilter, type FilterGroup, type GraphFilter } from "./graph-model";
+import { GraphTaskPanel } from "./GraphTaskPanel";
+import { nodeTypes } from "./GraphNodes";
+import { readableText } from "../../frame/kit/readable-color";
+import { useGraphLayout, type LaidOutGraph } from "./useGraphLayout";
+
+function Title() {
+  return (
+    <h1 className="text-3xl font-black tracking-tight uppercase">
+      Dependency <span className="text-primary">Flux_Graph</span>
+    </h1>
+  );
+}
+
+export function DependencyGraphPage() {
+  const tasksResult = useSharedLive(liveTasks);
+  const tasks = valueOr(tasksResult, []);
+  const projects = valueOr(useSharedLive(liveProjects), []);
+  const [filter, setFilter] = useState<GraphFilter>(null);
+  const [selected, setSelected] = useState<Id>();
+
+  const taskMap = useMemo(() => new Map(tasks.map((t) => [t.id, t])), [tasks]);
+  const groups = useMemo(() => filterGroups(tasks, projects), [tasks, projects]);
+  const graph = useMemo(() => (tasksResult.status === "ready" ? buildGraph(tasks, projects, filter) : undefined), [tasksResult, tasks, projects, filter]);
+  const laid = useGraphLayout(graph);
+
+  if (tasksResult.status === "pending") return null;
+  if (tasks.length === 0) {
+    return (
+      <div className="flex flex-1 flex-col items-center justify-center gap-4 p-16 text-center">
+        <Title />
+        <p className="text-sm text-muted-foreground">No tasks found. Create tasks with dependencies to visualize the graph.</p>
+        <Link to="/tasks/new" className="bg-primary px-4 py-2 text-xs font-black tracking-widest text-primary-foreground uppercase">
+          Create Task
+        </Link>
+      </div>
+    );
+  }
+
+  const active = tasks.filter((t) => t.status === "in_progress").length;
+  const selectedTask = selected === undefined ? undefined : taskMap.get(selected);
+  const identity = filterIdentity(filter);
+  // The canvas shows a layout made for the filter it stands for; a new filter waits for its own.
+  const shown = laid && filterIdentity(laid.graph.filter) === identity ? laid : undefined;
+
+  return (
+    <div className="flex flex-col" style={{ height: "calc(100vh - 4rem - var(--timer-bar-height, 0px))" }}>
+      <header className="flex flex-wrap items-end justify-between gap-4 px-8 pt-6 pb-4">
+        <div>
+          <Title />
+          <p className="text-[10px] tracking-widest text-muted-foreground uppercase">System Topology</p>
+        </div>
+        <div className="flex gap-8 text-right">
+          <div>
+            <p className="text-[10px] tracking-widest text-muted-foreground uppercase">Active Nodes</p>
+            <p data-slot="active-nodes" className="font-mono text-2xl text-primary">
+              {active}
+            </p>
+          </div>
+          <div>
+            <p className="text-[10px] tracking-widest text-muted-foreground uppercase">System Load</p>
+            <p data-slot="system-load" className="font-mono text-2xl">
+              {graph?.dependencyEdges ?? 0} edges
+            </p>
+          </div>
+        </div>
+      </header>
+      {groups.length > 0 && <FilterRow groups={groups} filter={filter} onChange={setFilter} />}
+      <div className="relative min-h-0 flex-1 border-t">
+        {shown ? (
+          <Canvas key={identity} laid={shown} onSelect={setSelected} />
+        ) : (
+          <p role="status" className="absolute inset-0 grid place-items-center text-xs tracking-widest text-muted-foreground uppercase">
+            laying out…
+          </p>
+        )}
+        {shown && laid !== undefined && laid.graph !== graph && (
+          <p role="status" className="absolute top-3 left-1/2 -translate-x-1/2 text-[10px] tracking-widest text-muted-foreground uppercase">
+            laying out…
+          </p>
+        )}
+        {shown && shown.graph.dependencyEdges === 0 && (
+          <div className="pointer-events-none absolute inset-0 grid place-items-center">
+            <div className="pointer-events-auto flex flex-col gap-2 bg-card/80 p-6 text-center backdrop-blur">
+              <p className="font-bold uppercase">No dependency edges found</p>
+              <p className="text-xs text-muted-foreground">
+                Tasks are shown but have no dependencies linking them.
+                <br />
+                Add dependencies to tasks to see the graph connections.
+              </p>
+            </div>
+          </div>
+        )}
+        {selectedTask && <GraphTaskPanel task={selectedTask} allTasks={tasks} taskMap={taskMap} onClose={() => setSelected(undefined)} />}
+      </div>
+    </div>
+  );
+}
+
+function FilterRow({ groups, filter, onChange }: { groups: readonly FilterGroup[]; filter: GraphFilter; onChange(filter: GraphFilter): void }) {
+  const chip = "flex items-center gap-2 border px-3 py-1 text-[10px] font-bold tracking-widest uppercase transition-colors";
+  // Inactive chips take the theme's muted text and border: faint white would be unreadable, and lost in the light theme.
+  const inactive = { background: "transparent", borderColor: "var(--border)", color: "var(--muted-foreground)" };
+  return (
+    <div role="group" aria-label="Filter" className="flex flex-wrap items-center gap-2 px-8 pb-4">
+      <span className="text-[10px] tracking-widest text-muted-foreground uppercase">Filter</span>
+      <button
+        type="button"
+        aria-pressed={filter === null}
+        onClick={() => onChange(null)}
+        className={chip}
+        style={filter === null ? { background: "rgba(0, 251, 251, 0.1)", borderColor: "#00fbfb", color: readableText("#00fbfb") } : inactive}
+      >
+        All
+      </button>
+      {groups.map((group) => {
+        const on = chipActive(filter, group.key);
+        return (
+          <button
+            key={group.key}
+            type="button"
+            aria-pressed={on}
+            onClick={() => onChange(toggleFilter(filter, group.key, groups.length))}
+            className={chip}
+            style={on ? { background: `${group.color}15`, borderColor: group.color, color: readableText(group.color) } : inactive}
+          >
+            <span className="size-2 rounded-full" style={{ background: group.color, opacity: on ? 1 : 0.3 }} />
+            {group.label}
+            <span className="text-[9px] font-normal">{group.count}</span>
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+function toFlow(laid: LaidOutGraph): { nodes: Node[]; edges: Edge[] } {
+  return {
+    nodes: laid.graph.nodes.map((node) => ({ ...node, position: laid.positions[node.id] ?? { x: 0, y: 0 }, ...nodeSize(node.type) })),
+    edges: laid.graph.edges.map(({ dependency: _, ...edge }) => edge),
+  };
+}
+
+/** The canvas for one filter: fitted once when it appears; later layouts keep the view. */
+function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void }) {
+  const flow = useMemo(() => toFlow(laid), [laid]);
+  const [nodes, setNodes, onNodesChange] = useNodesState(flow.nodes);
+  const [edges, setEdges, onEdgesChange] = useEdgesState(flow.edges);
+  useEffect(() => {
+    setNodes(flow.nodes);
+    setEdges(flow.edges);
+  }, [flow, setNodes, setEdges]);
+  return (
+    <ReactFlow
+      nodes={nodes}
+      edges={edges}
+      onNodesChange={onNodesChange}
+      onEdgesChange={onEdgesChange}
+      nodeTypes={nodeTypes}
+      onNodeClick={(_, node) => node.type === "taskNode" && onSelect(Number(node.id))}
+      // A node chosen from the keyboard (Tab, then Enter) opens its panel as a click does.
+      onSelectionChange={({ nodes: chosen }) => chosen.length === 1 && chosen[0]!.type === "taskNode" && onSelect(Number(chosen[0]!.id))}
+      fitView
+      minZoom={0.05}
+      onlyRenderVisibleElements
+      proOptions={{ hideAttribution: true }}
+      deleteKeyCode={null}
+    >
+      <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="rgba(0, 251, 251, 0.08)" />
+      <Controls className="graph-controls" />
+      <Panel position="top-left" className="flex flex-col gap-1 bg-card/80 p-3 backdrop-blur">
+        <h2 className="text-[10px] font-bold tracking-widest text-muted-foreground uppercase">Status Legend</h2>
+        {taskStatuses.map((status) => (
+          <div key={status} className="flex items-center gap-2 text-xs">
+            <span className="size-2 rounded-full" style={{ background: statusColor(status), boxShadow: `0 0 6px ${statusColor(status)}` }} />
+            {formatStatusLabel(status)}
+          </div>
+        ))}
+      </Panel>
+    </ReactFlow>
+  );
+}
+
