@@ -1,4 +1,4 @@
-// Takes screenshots of the frame, the terminal and the task screens in both themes at 1280 × 800, 1024 × 700 and
+// Takes screenshots of the frame, the terminal, the task and project screens and the graph in both themes at 1280 × 800, 1024 × 700 and
 // 390 × 844, with timers, notifications and keyboard focus, into build/screenshots. For looking at,
 // not for asserting.
 import { mkdirSync } from "node:fs";
@@ -20,7 +20,11 @@ try {
       await page.evaluate((t) => localStorage.setItem("theme", t), theme);
       const now = Date.now();
       await seed(page, {
-        projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: now }],
+        projects: [
+          { id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", description: "The **launch** of the new atlas.", createdAt: now },
+          { id: 2, name: "Borealis", color: "#ff00ff", type: "active_project", createdAt: now },
+          { id: 3, name: "Someday maybe", color: "#ffeb3b", type: "project_idea", createdAt: now },
+        ],
         tasks: [
           task(1, {
             title: "Write the launch report",
@@ -34,6 +38,9 @@ try {
           }),
           task(2, { title: "Review pull requests", status: "in_progress" }),
           task(3, { title: "Plan the sprint", status: "paused" }),
+          task(4, { title: "Print the maps", status: "blocked", projectId: 2, dependencies: [1] }),
+          task(5, { title: "Ship", status: "not_started", projectId: 2, dependencies: [4, 2] }),
+          task(6, { title: "Survey", status: "done", projectId: 1 }),
         ],
         sessions: [
           { id: 1, taskId: 1, start: now - 3_723_000 },
@@ -71,11 +78,22 @@ try {
         await page.waitForTimeout(200);
         await shot("not-found");
       }
-      for (const [path, name] of [["/tasks/1", "task-detail"], ["/tasks/new", "task-form"], ["/tasks/bulk", "bulk"]] as const) {
+      for (const [path, name] of [
+        ["/tasks/1", "task-detail"],
+        ["/tasks/new", "task-form"],
+        ["/tasks/bulk", "bulk"],
+        ["/projects", "projects"],
+        ["/projects/new", "project-form"],
+        ["/projects/1", "project-detail"],
+        ["/dependencies", "graph"],
+      ] as const) {
         await page.goto(`${server.origin}${path}`);
-        await page.waitForTimeout(500);
+        await page.waitForTimeout(800);
         await shot(name);
       }
+      await page.locator('.react-flow__node[data-id="4"]').click();
+      await page.waitForTimeout(300);
+      await shot("graph-panel");
       await page.goto(`${server.origin}/dashboard`);
       await page.waitForSelector("[data-timer-entry]");
       await page.keyboard.press("Control+k");

@@ -230,6 +230,37 @@ describe("the task screens in the real window", () => {
   });
 });
 
+describe("the dependency graph in the real window", () => {
+  it("lays out and draws the graph of stored tasks", async () => {
+    const session = await openWindow();
+    try {
+      // Ids well above those of the other tests' tasks; written as the companion's events would.
+      const now = Date.now();
+      await withDatabase(
+        session,
+        `const tx = database.transaction(["projects", "tasks"], "readwrite");
+         tx.objectStore("projects").put({ id: 900, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: new Date(arguments[0]) });
+         for (const [id, dependencies] of [[900, []], [901, [900]], [902, [901]]])
+           tx.objectStore("tasks").put({ id, title: "Graph " + id, status: "not_started", priority: "medium", projectId: 900, dependencies, createdAt: new Date(arguments[0]), updatedAt: new Date(arguments[0]) });
+         await new Promise((resolve, reject) => { tx.oncomplete = resolve; tx.onerror = () => reject(tx.error); });
+         return true;`,
+        now,
+      );
+      await session.execute(`location.href = "/dependencies"; return null`);
+      const drawn = `const ids = [...document.querySelectorAll(".react-flow__node")].map((n) => n.dataset.id);
+        const edges = [...document.querySelectorAll(".react-flow__edge")].map((e) => e.dataset.id ?? e.getAttribute("data-testid"));
+        return ["proj-900", "900", "901", "902"].every((id) => ids.includes(id)) && edges.length >= 3 ? ids : null`;
+      await session.until(drawn, "the graph's nodes and edges");
+      // Laid out left to right: each task right of its prerequisite.
+      const left = (id: number) => `document.querySelector('.react-flow__node[data-id="${id}"]').getBoundingClientRect().left`;
+      expect(await session.execute<boolean>(`return ${left(900)} < ${left(901)} && ${left(901)} < ${left(902)}`)).toBe(true);
+      if (process.env.SCREENSHOT_DIR) writeFileSync(join(process.env.SCREENSHOT_DIR, "graph-window.png"), await session.screenshot());
+    } finally {
+      await session.close();
+    }
+  });
+});
+
 describe("storage that lasts", () => {
   it("keeps tasks and the theme when the program is closed and started again", async () => {
     const first = await openWindow();

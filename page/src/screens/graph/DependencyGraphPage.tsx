@@ -53,8 +53,9 @@ export function DependencyGraphPage() {
   const shown = laid && filterIdentity(laid.graph.filter) === identity ? laid : undefined;
 
   return (
-    <div className="flex flex-col" style={{ height: "calc(100vh - 4rem - var(--timer-bar-height, 0px))" }}>
-      <header className="flex flex-wrap items-end justify-between gap-4 px-8 pt-6 pb-4">
+    // The window's height less the top bar, the content's padding and the timer bar below it.
+    <div className="flex flex-col" style={{ height: "calc(100vh - 5rem - max(1rem, var(--timer-bar-height, 0px)))" }}>
+      <header className="flex flex-wrap items-end justify-between gap-4 px-2 pt-2 pb-4">
         <div>
           <Title />
           <p className="text-[10px] tracking-widest text-muted-foreground uppercase">System Topology</p>
@@ -111,7 +112,7 @@ function FilterRow({ groups, filter, onChange }: { groups: readonly FilterGroup[
   // Inactive chips take the theme's muted text and border: faint white would be unreadable, and lost in the light theme.
   const inactive = { background: "transparent", borderColor: "var(--border)", color: "var(--muted-foreground)" };
   return (
-    <div role="group" aria-label="Filter" className="flex flex-wrap items-center gap-2 px-8 pb-4">
+    <div role="group" aria-label="Filter" className="flex flex-wrap items-center gap-2 px-2 pb-4">
       <span className="text-[10px] tracking-widest text-muted-foreground uppercase">Filter</span>
       <button
         type="button"
@@ -176,7 +177,7 @@ function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void
       deleteKeyCode={null}
     >
       <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="rgba(0, 251, 251, 0.08)" />
-      <Controls className="graph-controls" />
+      <Controls showInteractive={false} />
       <Panel position="top-left" className="flex flex-col gap-1 bg-card/80 p-3 backdrop-blur">
         <h2 className="text-[10px] font-bold tracking-widest text-muted-foreground uppercase">Status Legend</h2>
         {taskStatuses.map((status) => (

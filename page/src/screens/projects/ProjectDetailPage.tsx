@@ -29,6 +29,8 @@ import { ProjectTimeInvested } from "./ProjectTimeInvested";
 
 const heading = "text-sm font-bold tracking-widest uppercase";
 const panelLabel = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
+/** The roster stands in the narrower main column: two cards a row at most. */
+const rosterGrid = "grid grid-cols-1 gap-4 xl:grid-cols-2";
 const createTaskLink = "bg-primary px-4 py-2 text-xs font-black tracking-widest text-primary-foreground uppercase";
 
 function Loading() {
@@ -224,7 +226,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
               ) : (
                 <div className="flex flex-col gap-4">
                   {blocksOf(tasks).map((block) => (
-                    <LazyCardBlock key={block[0]!.id} tasks={block} />
+                    <LazyCardBlock key={block[0]!.id} tasks={block} grid={rosterGrid} />
                   ))}
                 </div>
               )}
