@@ -1,13 +1,13 @@
 import "@xyflow/react/dist/style.css";
 import "./graph.css";
-import { Background, BackgroundVariant, Controls, Panel, ReactFlow, useEdgesState, useNodesState, type Edge, type Node } from "@xyflow/react";
+import { Background, BackgroundVariant, Controls, Panel, Position, ReactFlow, useEdgesState, useNodesState, type Edge, type Node } from "@xyflow/react";
 import { useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
 import { formatStatusLabel, statusColor } from "../../engine/status";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects, liveTasks } from "../../store/queries";
 import { taskStatuses, type Id } from "../../store/types";
-import { buildGraph, chipActive, filterGroups, filterIdentity, nodeSize, toggleFilter, type FilterGroup, type GraphFilter } from "./graph-model";
+import { buildGraph, chipActive, filterGroups, filterIdentity, isLargeGraph, nodeSize, toggleFilter, type FilterGroup, type GraphFilter } from "./graph-model";
 import { GraphTaskPanel } from "./GraphTaskPanel";
 import { nodeTypes } from "./GraphNodes";
 import { readableText } from "../../frame/kit/readable-color";
@@ -80,12 +80,12 @@ export function DependencyGraphPage() {
         {shown ? (
           <Canvas key={identity} laid={shown} onSelect={setSelected} />
         ) : (
-          <p role="status" className="absolute inset-0 grid place-items-center text-xs tracking-widest text-muted-foreground uppercase">
+          <p role="status" data-slot="laying-out" className="absolute inset-0 grid place-items-center text-xs tracking-widest text-muted-foreground uppercase">
             laying out…
           </p>
         )}
         {shown && laid !== undefined && laid.graph !== graph && (
-          <p role="status" className="absolute top-3 left-1/2 -translate-x-1/2 text-[10px] tracking-widest text-muted-foreground uppercase">
+          <p role="status" data-slot="laying-out" className="absolute top-3 left-1/2 -translate-x-1/2 text-[10px] tracking-widest text-muted-foreground uppercase">
             laying out…
           </p>
         )}
@@ -144,16 +144,42 @@ function FilterRow({ groups, filter, onChange }: { groups: readonly FilterGroup[
   );
 }
 
+const handleSize = 8;
+
+/**
+ * The canvas's nodes with their sizes and handles given, as the canvas would measure them: it then
+ * draws only the nodes in view from the start, instead of drawing every node once to measure it.
+ */
 function toFlow(laid: LaidOutGraph): { nodes: Node[]; edges: Edge[] } {
   return {
-    nodes: laid.graph.nodes.map((node) => ({ ...node, position: laid.positions[node.id] ?? { x: 0, y: 0 }, ...nodeSize(node.type) })),
+    nodes: laid.graph.nodes.map((node) => {
+      const { width, height } = nodeSize(node.type);
+      const middle = height / 2 - handleSize / 2;
+      const source = { type: "source" as const, position: Position.Right, x: width - handleSize / 2, y: middle, width: handleSize, height: handleSize };
+      const target = { type: "target" as const, position: Position.Left, x: -handleSize / 2, y: middle, width: handleSize, height: handleSize };
+      return {
+        ...node,
+        position: laid.positions[node.id] ?? { x: 0, y: 0 },
+        width,
+        height,
+        measured: { width, height },
+        handles: node.type === "taskNode" ? [target, source] : [source],
+      };
+    }),
     edges: laid.graph.edges.map(({ dependency: _, ...edge }) => edge),
   };
 }
 
+/**
+ * A large graph is fitted no further out than this: at a smaller zoom every node would be in view
+ * and drawn at once, for seconds. The controls still zoom out further.
+ */
+const largeGraphFitZoom = 0.25;
+
 /** The canvas for one filter: fitted once when it appears; later layouts keep the view. */
 function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void }) {
   const flow = useMemo(() => toFlow(laid), [laid]);
+  const large = isLargeGraph(laid.graph.nodes.length, laid.graph.edges.length);
   const [nodes, setNodes, onNodesChange] = useNodesState(flow.nodes);
   const [edges, setEdges, onEdgesChange] = useEdgesState(flow.edges);
   useEffect(() => {
@@ -171,7 +197,10 @@ function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void
       // A node chosen from the keyboard (Tab, then Enter) opens its panel as a click does.
       onSelectionChange={({ nodes: chosen }) => chosen.length === 1 && chosen[0]!.type === "taskNode" && onSelect(Number(chosen[0]!.id))}
       fitView
+      fitViewOptions={large ? { minZoom: largeGraphFitZoom } : undefined}
       minZoom={0.05}
+      // Blurring what lies behind each of hundreds of nodes costs more than a frame.
+      className={large ? "graph-large" : undefined}
       onlyRenderVisibleElements
       proOptions={{ hideAttribution: true }}
       deleteKeyCode={null}

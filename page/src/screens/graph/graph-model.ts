@@ -13,6 +13,14 @@ export const graphNodeSizes: Readonly<Record<string, { width: number; height: nu
 };
 export const nodeSize = (type: string | undefined) => graphNodeSizes[type ?? ""] ?? graphNodeSizes.taskNode!;
 
+/**
+ * From this many nodes plus edges on, dagre takes seconds (its long edges become chains of
+ * placeholder nodes): the quick layered layout takes its place, and the view is fitted less far out.
+ */
+export const largeGraph = 400;
+
+export const isLargeGraph = (nodes: number, edges: number) => nodes + edges >= largeGraph;
+
 export interface FilterGroup {
   key: string;
   label: string;

@@ -1,7 +1,7 @@
 // Positions for the graph: a layered layout running left to right (dagre). Pure, so it runs in the
 // layout worker and in tests alike.
 import dagre from "@dagrejs/dagre";
-import { nodeSize } from "./graph-model";
+import { isLargeGraph, nodeSize } from "./graph-model";
 
 export interface LayoutNode {
   id: string;
@@ -19,14 +19,6 @@ export type Positions = Record<string, { x: number; y: number }>;
 const nodeGap = 40;
 const rankGap = 200;
 const margin = 40;
-
-/**
- * From this many nodes plus edges on, dagre takes seconds (its long edges become chains of
- * placeholder nodes), and the quick layered layout below takes its place.
- */
-export const largeGraph = 400;
-
-export const isLargeGraph = (nodes: number, edges: number) => nodes + edges >= largeGraph;
 
 /** Positions for the graph: dagre with the screen's settings, or the quick layout for large graphs. */
 export function layoutGraph(nodes: readonly LayoutNode[], edges: readonly LayoutEdge[]): Positions {
