@@ -28,8 +28,8 @@ describe("routes and navigation", () => {
     ["/tasks/new", "NEW_TASK INITIALIZATION"],
     ["/tasks/bulk", "BULK_TASK INJECTION"],
     ["/tasks/7", "TASK NOT FOUND"],
-    ["/projects/new", "NEW PROJECT"],
-    ["/projects/7", "PROJECT"],
+    ["/projects/new", "CREATE_PROJECT"],
+    ["/projects/7", "PROJECT_NOT_FOUND"],
     ["/Analytics/Timeline/", "TIMELINE"],
   ])("%s shows the screen %s", async (path, name) => {
     await open(path);
