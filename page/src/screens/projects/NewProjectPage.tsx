@@ -3,23 +3,12 @@ import { useNavigate } from "react-router";
 import type { ProjectType } from "../../store/types";
 import { cn } from "../../frame/kit/cn";
 import { ChoiceSelect } from "../tasks/ChoiceSelect";
+import { fieldLabel, FormField } from "../tasks/FormField";
 import { useOneAtATime } from "../tasks/useOneAtATime";
 import { ColorPicker } from "./ColorPicker";
-import { readableText } from "../../frame/kit/readable-color";
+import { primaryText, readableText } from "../../frame/kit/readable-color";
 import { createProject, defaultPresetColor, projectTypeChoices, type ProjectForm } from "./project-actions";
 
-const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
-
-function Block({ id, name, children }: { id?: string; name: string; children: ReactNode }) {
-  return (
-    <div className="flex flex-col gap-2">
-      <label htmlFor={id} className={label}>
-        {name}
-      </label>
-      {children}
-    </div>
-  );
-}
 
 export function NewProjectPage() {
   const navigate = useNavigate();
@@ -41,14 +30,14 @@ export function NewProjectPage() {
   return (
     <div className="mx-auto flex w-full max-w-6xl flex-col gap-8 p-8">
       <header className="flex flex-col gap-2">
-        <p className="text-[10px] font-bold tracking-widest uppercase" style={{ color: readableText("var(--primary)") }}>
+        <p className="text-[10px] font-bold tracking-widest uppercase" style={{ color: primaryText }}>
           Initialize Module
         </p>
         <h1 className="text-4xl font-black tracking-tight uppercase md:text-5xl">Create_Project</h1>
       </header>
       <form onSubmit={submit} className="grid grid-cols-1 gap-8 lg:grid-cols-12">
         <div className="flex flex-col gap-6 lg:col-span-7">
-          <Block id={`${ids}-name`} name="Project_Identity">
+          <FormField id={`${ids}-name`} name="Project_Identity">
             <input
               id={`${ids}-name`}
               required
@@ -57,8 +46,8 @@ export function NewProjectPage() {
               onChange={(e) => set("name", e.target.value)}
               className="w-full border-b bg-input px-3 py-3 text-2xl font-bold placeholder:text-muted-foreground focus:border-primary"
             />
-          </Block>
-          <Block id={`${ids}-description`} name="Scope_Description">
+          </FormField>
+          <FormField id={`${ids}-description`} name="Scope_Description">
             <textarea
               id={`${ids}-description`}
               rows={3}
@@ -67,8 +56,8 @@ export function NewProjectPage() {
               onChange={(e) => set("description", e.target.value)}
               className="w-full resize-y border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-primary"
             />
-          </Block>
-          <Block id={`${ids}-type`} name="Project_Classification">
+          </FormField>
+          <FormField id={`${ids}-type`} name="Project_Classification">
             <ChoiceSelect
               id={`${ids}-type`}
               name="Project_Classification"
@@ -76,8 +65,8 @@ export function NewProjectPage() {
               choices={projectTypeChoices}
               onChange={(v) => set("type", v as ProjectType)}
             />
-          </Block>
-          <Block name="Neon_Accent_Signature">
+          </FormField>
+          <FormField name="Neon_Accent_Signature">
             <ColorPicker
               color={form.color}
               custom={custom}
@@ -86,7 +75,7 @@ export function NewProjectPage() {
                 setCustom(fromChooser);
               }}
             />
-          </Block>
+          </FormField>
           <div className="flex gap-4">
             <button type="submit" aria-busy={busy} className="flex-1 bg-primary px-6 py-3 font-black tracking-widest text-primary-foreground uppercase hover:glow-primary">
               Deploy_Project
@@ -97,7 +86,7 @@ export function NewProjectPage() {
           </div>
         </div>
         <section aria-label="Live_Preview" className="flex flex-col gap-4 lg:col-span-5">
-          <h2 className={label}>Live_Preview</h2>
+          <h2 className={fieldLabel}>Live_Preview</h2>
           <div className="flex flex-col gap-4 bg-card p-4">
             <PreviewEntry form={form} state="Not_Started" title="Sample Task Entry">
               <p className="text-xs break-anywhere text-muted-foreground">{form.description || "Task description will appear here with the selected accent color."}</p>

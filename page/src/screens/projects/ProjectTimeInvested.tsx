@@ -2,7 +2,7 @@ import { useMemo } from "react";
 import { formatClock, totalDuration } from "../../engine/format";
 import { db } from "../../store/db";
 import { useLive } from "../../store/live";
-import { readableText } from "../../frame/kit/readable-color";
+import { tertiaryText } from "../../frame/kit/readable-color";
 import type { Id, Session, Stored, Task } from "../../store/types";
 
 /** The sessions of the project's tasks. One read of each table: a cursor per task would cost more. */
@@ -19,7 +19,7 @@ export function ProjectTimeInvested({ projectId, tick }: { projectId: Id; tick: 
   const total = useMemo(() => (sessions.status === "ready" ? totalDuration(sessions.value) : 0), [sessions, tick]);
   return (
     <section aria-label="Total_Time_Invested" className="flex flex-col gap-2 bg-card p-4">
-      <h2 className="text-[10px] font-bold tracking-widest uppercase" style={{ color: readableText("var(--color-tertiary)") }}>
+      <h2 className="text-[10px] font-bold tracking-widest uppercase" style={{ color: tertiaryText }}>
         Total_Time_Invested
       </h2>
       <p className="font-mono text-3xl">{formatClock(total)}</p>

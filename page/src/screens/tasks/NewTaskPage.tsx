@@ -1,4 +1,4 @@
-import { useCallback, useId, useState, type FormEvent, type ReactNode } from "react";
+import { useCallback, useId, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
@@ -6,22 +6,11 @@ import { defaultTaskPriority, taskPriorities, type Id, type TaskStatus } from ".
 import { chosenProject, ChoiceSelect, projectChoice, projectChoices, upperCaseChoices } from "./ChoiceSelect";
 import { createTask, initialStatuses, type TaskDraft } from "./create-task";
 import { DependencyPicker } from "./DependencyPicker";
+import { FormField } from "./FormField";
 import { MarkdownEditor } from "./MarkdownEditor";
 import { useOneAtATime } from "./useOneAtATime";
 
-const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 const field = "w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-primary";
-
-function Field({ id, name, children }: { id: string; name: string; children: ReactNode }) {
-  return (
-    <div className="flex flex-col gap-2">
-      <label htmlFor={id} className={label}>
-        {name}
-      </label>
-      {children}
-    </div>
-  );
-}
 
 export function NewTaskPage() {
   const navigate = useNavigate();
@@ -67,14 +56,14 @@ export function NewTaskPage() {
       </header>
       <form onSubmit={submit} className="grid grid-cols-1 gap-8 lg:grid-cols-12" noValidate>
         <div className="flex flex-col gap-6 lg:col-span-7">
-          <Field id={`${ids}-title`} name="Task_Identifier">
+          <FormField id={`${ids}-title`} name="Task_Identifier">
             <input id={`${ids}-title`} className={field} placeholder="ENTER_TASK_NAME..." value={draft.title} onChange={(e) => set("title", e.target.value)} />
-          </Field>
-          <Field id={`${ids}-description`} name="Operational_Specs">
+          </FormField>
+          <FormField id={`${ids}-description`} name="Operational_Specs">
             <MarkdownEditor id={`${ids}-description`} value={draft.description} onChange={(text) => set("description", text)} placeholder="DEFINE_OBJECTIVES..." rows={5} />
-          </Field>
+          </FormField>
           <div className="grid grid-cols-2 gap-4">
-            <Field id={`${ids}-project`} name="Assigned_Project">
+            <FormField id={`${ids}-project`} name="Assigned_Project">
               <ChoiceSelect
                 id={`${ids}-project`}
                 name="Assigned_Project"
@@ -82,8 +71,8 @@ export function NewTaskPage() {
                 choices={projectChoices(projects, "UNASSIGNED")}
                 onChange={(v) => set("projectId", chosenProject(v))}
               />
-            </Field>
-            <Field id={`${ids}-status`} name="Current_State">
+            </FormField>
+            <FormField id={`${ids}-status`} name="Current_State">
               <ChoiceSelect
                 id={`${ids}-status`}
                 name="Current_State"
@@ -91,14 +80,14 @@ export function NewTaskPage() {
                 choices={upperCaseChoices(initialStatuses)}
                 onChange={(v) => set("status", v as TaskStatus)}
               />
-            </Field>
+            </FormField>
           </div>
         </div>
         <div className="flex flex-col gap-6 lg:col-span-5">
           <DependencyPicker selected={draft.dependencies} onChange={setDependencies} />
           <div className="grid grid-cols-2 gap-4">
             <div className="bg-card p-4">
-              <Field id={`${ids}-priority`} name="Priority">
+              <FormField id={`${ids}-priority`} name="Priority">
                 <ChoiceSelect
                   id={`${ids}-priority`}
                   name="Priority"
@@ -106,10 +95,10 @@ export function NewTaskPage() {
                   choices={upperCaseChoices(taskPriorities)}
                   onChange={(v) => set("priority", v as TaskDraft["priority"])}
                 />
-              </Field>
+              </FormField>
             </div>
             <div className="bg-card p-4">
-              <Field id={`${ids}-estimate`} name="Time_Weight">
+              <FormField id={`${ids}-estimate`} name="Time_Weight">
                 <div className="flex items-center gap-2">
                   <input
                     id={`${ids}-estimate`}
@@ -122,7 +111,7 @@ export function NewTaskPage() {
                   />
                   <span className="text-xs text-muted-foreground">minutes</span>
                 </div>
-              </Field>
+              </FormField>
             </div>
           </div>
           {error && (
