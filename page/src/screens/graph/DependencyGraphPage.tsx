@@ -175,6 +175,8 @@ function toFlow(laid: LaidOutGraph): { nodes: Node[]; edges: Edge[] } {
  * and drawn at once, for seconds. The controls still zoom out further.
  */
 const largeGraphFitZoom = 0.25;
+/** Room on the left for the status legend, so that a fitted graph starts beside it. */
+const fitPadding = { top: "24px", bottom: "24px", right: "24px", left: "180px" } as const;
 
 /** The canvas for one filter: fitted once when it appears; later layouts keep the view. */
 function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void }) {
@@ -197,7 +199,7 @@ function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void
       // A node chosen from the keyboard (Tab, then Enter) opens its panel as a click does.
       onSelectionChange={({ nodes: chosen }) => chosen.length === 1 && chosen[0]!.type === "taskNode" && onSelect(Number(chosen[0]!.id))}
       fitView
-      fitViewOptions={large ? { minZoom: largeGraphFitZoom } : undefined}
+      fitViewOptions={{ padding: fitPadding, ...(large ? { minZoom: largeGraphFitZoom } : {}) }}
       minZoom={0.05}
       // Blurring what lies behind each of hundreds of nodes costs more than a frame.
       className={large ? "graph-large" : undefined}

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Icon } from "../../frame/kit/Icon";
+import { useGrowingCount } from "../../frame/useGrowingCount";
 import type { Id, Stored, Task } from "../../store/types";
 import { linkCandidates, linkTaskToProject, unlinkTaskFromProject } from "./project-actions";
 
@@ -10,6 +11,9 @@ export function ProjectTaskLinker({ projectId, allTasks, projectTasks }: { proje
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState("");
   const candidates = open ? linkCandidates(allTasks, projectId, search) : [];
+  // Long lists are drawn a part at a time, so a project of thousands of tasks shows at once.
+  const candidatesDrawn = useGrowingCount(candidates.length);
+  const linkedDrawn = useGrowingCount(projectTasks.length);
   return (
     <div className="flex flex-col gap-3">
       <button type="button" aria-expanded={open} onClick={() => setOpen(!open)} className="flex w-fit items-center gap-2 text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
@@ -29,7 +33,7 @@ export function ProjectTaskLinker({ projectId, allTasks, projectTasks }: { proje
             {candidates.length === 0 ? (
               <li className="py-2 text-xs text-muted-foreground">{search ? "No matching tasks" : "All tasks are already linked"}</li>
             ) : (
-              candidates.map((task) => (
+              candidates.slice(0, candidatesDrawn).map((task) => (
                 <li key={task.id}>
                   <button
                     type="button"
@@ -49,7 +53,7 @@ export function ProjectTaskLinker({ projectId, allTasks, projectTasks }: { proje
         <div className="flex flex-col gap-2">
           <h3 className="text-[10px] font-bold tracking-widest text-muted-foreground uppercase">Linked ({projectTasks.length})</h3>
           <ul aria-label="Linked tasks" className="flex max-h-32 flex-col overflow-y-auto">
-            {projectTasks.map((task) => (
+            {projectTasks.slice(0, linkedDrawn).map((task) => (
               <li key={task.id} className="flex items-center gap-2 px-2 py-1 text-sm">
                 <span className="min-w-0 flex-1 truncate">{task.title}</span>
                 <button
