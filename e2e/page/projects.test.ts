@@ -224,18 +224,24 @@ describe("dependency graph", () => {
 });
 
 describe("accessibility", () => {
-  const screens: [string, string, string][] = [
+  const selectIdeas = () => page.getByRole("tab", { name: /Project Ideas/ }).click();
+  const screens: [string, string, string, (() => Promise<void>)?][] = [
     ["projects list", "/projects", "[data-slot=project-card]"],
+    ["project ideas", "/projects", "[data-slot=project-card]", selectIdeas],
     ["new project", "/projects/new", "text=Live_Preview"],
     ["project detail", "/projects/1", "[data-slot=task-card]"],
     ["dependency graph", "/dependencies", ".react-flow__node"],
   ];
   it.each(["dark", "light"])("the project screens and the graph in the %s theme have no serious or critical violations", async (theme) => {
-    const records = { projects: [project(1, { name: "Atlas", description: "Scope" })], tasks: [task(1, { projectId: 1 }), task(2, { dependencies: [1] })] };
+    const records = {
+      projects: [project(1, { name: "Atlas", description: "Scope" }), project(2, { name: "Someday", type: "project_idea" })],
+      tasks: [task(1, { projectId: 1 }), task(2, { dependencies: [1] })],
+    };
     const found: string[] = [];
-    for (const [name, path, ready] of screens) {
+    for (const [name, path, ready, act] of screens) {
       await open(path, records, theme);
       await page.locator(ready).first().waitFor(loaded);
+      await act?.();
       found.push(...(await axeFindings()).map((finding) => `${name}: ${finding}`));
     }
     expect(found).toEqual([]);

@@ -57,6 +57,7 @@ export function readableText(color: string, darkColor = color): string {
   return value;
 }
 
-/** The palette's primary colour (each theme has its own) and its tertiary, as text. */
+/** The palette's primary and secondary colours (each theme has its own) and its tertiary, as text. */
 export const primaryText = readableText("#b90afc", "#de8eff");
+export const secondaryText = readableText("#006a6a", "#00fbfb");
 export const tertiaryText = readableText("#69fd5d");

@@ -2,6 +2,7 @@ import { Link } from "react-router";
 import { formatCreatedDate } from "../../engine/format";
 import { shownProjectColor } from "../../engine/project-color";
 import { cn } from "../../frame/kit/cn";
+import { primaryText, secondaryText } from "../../frame/kit/readable-color";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../frame/kit/tabs";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
@@ -16,9 +17,10 @@ const tabs = [
   { value: "ideas", label: "Project Ideas", type: "project_idea", empty: "No project ideas yet", tone: "primary" },
 ] as const;
 
+// The selected tab's text is its colour, made readable on the tinted ground (the palette's light primary is too pale there).
 const toneStyles = {
-  secondary: { trigger: "data-[state=active]:bg-secondary/10 data-[state=active]:text-secondary", badge: "bg-secondary/10" },
-  primary: { trigger: "data-[state=active]:bg-primary/10 data-[state=active]:text-primary", badge: "bg-primary/10" },
+  secondary: { trigger: "data-[state=active]:bg-secondary/10", badge: "bg-secondary/10", text: secondaryText },
+  primary: { trigger: "data-[state=active]:bg-primary/10", badge: "bg-primary/10", text: primaryText },
 };
 
 export function ProjectsPage() {
@@ -45,11 +47,16 @@ export function ProjectsPage() {
         />
       ) : (
         <Tabs defaultValue="active">
-          <TabsList className="gap-2">
+          <TabsList className="gap-2 rounded-none bg-transparent p-0">
             {tabs.map((tab) => (
-              <TabsTrigger key={tab.value} value={tab.value} className={cn("flex items-center gap-2", toneStyles[tab.tone].trigger)}>
+              <TabsTrigger
+                key={tab.value}
+                value={tab.value}
+                className={cn("data-[state=active]:text-(--tab-text)", toneStyles[tab.tone].trigger)}
+                style={{ "--tab-text": toneStyles[tab.tone].text } as React.CSSProperties}
+              >
                 {tab.label}
-                <span data-slot="count-badge" className={cn("px-1.5 py-0.5 font-mono", toneStyles[tab.tone].badge)}>
+                <span data-slot="count-badge" className={cn("px-1.5 py-0.5 font-mono text-foreground", toneStyles[tab.tone].badge)}>
                   {badgeCount(projects.filter((p) => p.type === tab.type).length)}
                 </span>
               </TabsTrigger>
