@@ -28,10 +28,9 @@ export type ProjectEdit = Pick<Project, "name" | "color" | "type"> & { descripti
 export async function updateProjectRecord(id: Id, edit: ProjectEdit): Promise<boolean> {
   checkProject(edit);
   return withOutbox([db.projects], async () => {
-    const stored = await db.projects.get(id);
-    if (!stored) return false;
-    const { id: _, description: __, ...kept } = stored as Stored<Project>;
-    await db.projects.put({ ...kept, ...edit, id });
+    if (!(await db.projects.get(id))) return false;
+    // An absent description is written as undefined, which removes the stored field.
+    await db.projects.update(id, { ...edit, description: edit.description });
     await sendProjectUpdate(id, edit);
     return true;
   });

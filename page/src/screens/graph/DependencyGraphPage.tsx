@@ -7,7 +7,8 @@ import { formatStatusLabel, statusColor } from "../../engine/status";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects, liveTasks } from "../../store/queries";
 import { taskStatuses, type Id } from "../../store/types";
-import { buildGraph, chipActive, filterGroups, filterIdentity, isLargeGraph, nodeSize, toggleFilter, type FilterGroup, type GraphFilter } from "./graph-model";
+import { buildGraph, chipActive, filterGroups, filterIdentity, toggleFilter, type FilterGroup, type GraphFilter } from "./graph-model";
+import { isLargeGraph, nodeSize } from "./graph-sizes";
 import { GraphTaskPanel } from "./GraphTaskPanel";
 import { nodeTypes } from "./GraphNodes";
 import { readableText } from "../../frame/kit/readable-color";
@@ -166,7 +167,7 @@ function toFlow(laid: LaidOutGraph): { nodes: Node[]; edges: Edge[] } {
         handles: node.type === "taskNode" ? [target, source] : [source],
       };
     }),
-    edges: laid.graph.edges.map(({ dependency: _, ...edge }) => edge),
+    edges: laid.graph.edges,
   };
 }
 

@@ -7,20 +7,6 @@ import type { Id, Project, Stored, Task } from "../../store/types";
 export const unassignedKey = "unassigned";
 export const unassignedColor = "#484847";
 
-export const graphNodeSizes: Readonly<Record<string, { width: number; height: number }>> = {
-  taskNode: { width: 220, height: 120 },
-  projectNode: { width: 200, height: 80 },
-};
-export const nodeSize = (type: string | undefined) => graphNodeSizes[type ?? ""] ?? graphNodeSizes.taskNode!;
-
-/**
- * From this many nodes plus edges on, dagre takes seconds (its long edges become chains of
- * placeholder nodes): the quick layered layout takes its place, and the view is fitted less far out.
- */
-export const largeGraph = 400;
-
-export const isLargeGraph = (nodes: number, edges: number) => nodes + edges >= largeGraph;
-
 export interface FilterGroup {
   key: string;
   label: string;
@@ -56,8 +42,6 @@ export interface GraphEdge {
   id: string;
   source: string;
   target: string;
-  /** Dependency edges (prerequisite to dependent), as against the dashed project edges. */
-  dependency: boolean;
   animated: boolean;
   style: { stroke: string; strokeWidth: number; strokeDasharray?: string };
   markerEnd: { type: "arrowclosed"; color: string };
@@ -113,7 +97,6 @@ function projectEdge(from: string, taskId: Id, color: string): GraphEdge {
     id: `${from}-t-${taskId}`,
     source: from,
     target: String(taskId),
-    dependency: false,
     animated: false,
     style: { stroke: color, strokeWidth: 1.5, strokeDasharray: "6 3" },
     markerEnd: { type: "arrowclosed", color },
@@ -183,7 +166,6 @@ export function buildGraph(tasks: readonly Stored<Task>[], projects: readonly St
         id: `e${dependencyId}-${task.id}`,
         source: String(dependencyId),
         target: String(task.id),
-        dependency: true,
         animated: dependency.status === "in_progress",
         style: { stroke: color, strokeWidth: 2 },
         markerEnd: { type: "arrowclosed", color },

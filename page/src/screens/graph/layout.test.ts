@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { aTask } from "../../test/fixtures";
 import type { Stored, Task } from "../../store/types";
-import { buildGraph, nodeSize } from "./graph-model";
+import { buildGraph } from "./graph-model";
+import { nodeSize } from "./graph-sizes";
 import { dagreLayout, layoutGraph, quickLayout, type LayoutEdge, type LayoutNode, type Positions } from "./layout";
 
 const task = (id: number, fields: Partial<Task> = {}): Stored<Task> => ({ ...aTask({ title: `T${id}`, ...fields }), id });

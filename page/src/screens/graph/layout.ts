@@ -1,7 +1,7 @@
 // Positions for the graph: a layered layout running left to right (dagre). Pure, so it runs in the
 // layout worker and in tests alike.
 import dagre from "@dagrejs/dagre";
-import { isLargeGraph, nodeSize } from "./graph-model";
+import { isLargeGraph, nodeSize } from "./graph-sizes";
 
 export interface LayoutNode {
   id: string;

@@ -8,7 +8,9 @@ export interface LaidOutGraph {
   positions: Positions;
 }
 
-/** A worker of our own; where workers are not to be had, the layout runs here, after the frame is drawn. */
+const layoutNodes = (graph: Graph) => graph.nodes.map(({ id, type }) => ({ id, type }));
+
+/** Where no worker is to be had, the layout runs here, after the frame is drawn. */
 async function layOutHere(graph: Graph): Promise<LaidOutGraph> {
   const { layoutGraph } = await import("./layout");
   return { graph, positions: layoutGraph(layoutNodes(graph), graph.edges) };
@@ -29,46 +31,39 @@ function startWorker(): Worker | undefined {
 export function useGraphLayout(graph: Graph | undefined): LaidOutGraph | undefined {
   const [laid, setLaid] = useState<LaidOutGraph>();
   const worker = useRef<Worker | undefined>(undefined);
-  const latest = useRef(0);
-  const pending = useRef(new Map<number, Graph>());
-  const latestGraph = useRef(graph);
-  latestGraph.current = graph;
+  /** The graph last asked for, numbered: only its answer is taken. */
+  const latest = useRef<{ seq: number; graph?: Graph }>({ seq: 0 });
+
+  const layOutLatestHere = () => {
+    const { seq, graph: wanted } = latest.current;
+    if (wanted) void layOutHere(wanted).then((result) => seq === latest.current.seq && setLaid(result));
+  };
 
   useEffect(() => {
     const started = startWorker();
     worker.current = started;
     if (!started) return;
     started.onmessage = ({ data }: MessageEvent<{ seq: number; positions: Positions }>) => {
-      const laidGraph = pending.current.get(data.seq);
-      pending.current.delete(data.seq);
-      if (laidGraph && data.seq === latest.current) setLaid({ graph: laidGraph, positions: data.positions });
+      const { seq, graph: wanted } = latest.current;
+      if (wanted && data.seq === seq) setLaid({ graph: wanted, positions: data.positions });
     };
     // A worker that fails (its script not loaded) hands the work back to the page.
     started.onerror = () => {
       worker.current = undefined;
-      const graphs = pending.current;
-      const last = graphs.get(latest.current);
-      graphs.clear();
-      if (last) void layOutHere(last).then((result) => last === latestGraph.current && setLaid(result));
+      layOutLatestHere();
     };
     return () => started.terminate();
   }, []);
 
   useEffect(() => {
     if (!graph) return;
-    const seq = ++latest.current;
-    const target = worker.current;
-    if (target) {
-      pending.current.clear();
-      pending.current.set(seq, graph);
-      const request: LayoutRequest = { seq, nodes: layoutNodes(graph), edges: graph.edges.map(({ source, target: to }) => ({ source, target: to })) };
-      target.postMessage(request);
-      return;
-    }
-    void layOutHere(graph).then((result) => seq === latest.current && setLaid(result));
+    const seq = latest.current.seq + 1;
+    latest.current = { seq, graph };
+    if (worker.current) {
+      const request: LayoutRequest = { seq, nodes: layoutNodes(graph), edges: graph.edges.map(({ source, target }) => ({ source, target })) };
+      worker.current.postMessage(request);
+    } else layOutLatestHere();
   }, [graph]);
 
   return laid;
 }
-
-const layoutNodes = (graph: Graph) => graph.nodes.map(({ id, type }) => ({ id, type }));
