@@ -1,0 +1,175 @@
+// What the analytics charts receive, computed from the tasks, projects and sessions. Pure: the
+// screen holds the live queries and passes their results in. Dates follow the local calendar.
+import { sessionDuration } from "../../engine/format";
+import { shownProjectColor } from "../../engine/project-color";
+import { taskStatuses, type Id, type Project, type Session, type Stored, type Task, type TaskStatus } from "../../store/types";
+
+/** Hours with two decimals. */
+export const hoursOf = (ms: number) => Math.round((ms / 3_600_000) * 100) / 100;
+
+const minute = 60_000;
+const hour = 60 * minute;
+
+export const sessionLengthBuckets: readonly { label: string; below: number }[] = [
+  { label: "<15m", below: 15 * minute },
+  { label: "15-30m", below: 30 * minute },
+  { label: "30-60m", below: hour },
+  { label: "1-2h", below: 2 * hour },
+  { label: "2-4h", below: 4 * hour },
+  { label: "4h+", below: Infinity },
+];
+const deepWork = new Set(["1-2h", "2-4h", "4h+"]);
+
+/** Closed sessions per length class, in table order, and the share (whole percent) of an hour or more. */
+export function sessionLengths(sessions: readonly Session[]): { rows: { label: string; count: number }[]; deepWorkShare: number } {
+  const rows = sessionLengthBuckets.map(({ label }) => ({ label, count: 0 }));
+  let closed = 0;
+  for (const session of sessions) {
+    if (!session.end) continue;
+    closed++;
+    const length = sessionDuration(session);
+    rows[sessionLengthBuckets.findIndex((b) => length < b.below)]!.count++;
+  }
+  const deep = rows.filter((r) => deepWork.has(r.label)).reduce((sum, r) => sum + r.count, 0);
+  return { rows, deepWorkShare: closed ? Math.round((deep / closed) * 100) : 0 };
+}
+
+export interface DayRange {
+  from?: Date;
+  to?: Date;
+}
+
+const startOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.getDate());
+const endOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.getDate(), 23, 59, 59, 999);
+
+/** Whether a session started inside the range: from the start day's midnight to the end day's last millisecond. */
+export function startedInRange(session: Session, range: DayRange | undefined): boolean {
+  const start = session.start.getTime();
+  if (range?.from && start < range.from.getTime()) return false;
+  if (range?.to && start > endOfDay(range.to).getTime()) return false;
+  return true;
+}
+
+/** The range of a picked start day: from its midnight. */
+export const pickedRange = (from: Date, to?: Date): DayRange => ({ from: startOfDay(from), ...(to ? { to } : {}) });
+
+const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+export const dayLabel = (day: Date) => `${months[day.getMonth()]} ${day.getDate()}`;
+const dayKey = (day: Date) => `${day.getFullYear()}-${day.getMonth()}-${day.getDate()}`;
+
+const cut = (text: string, length: number) => (text.length > length ? `${text.slice(0, length)}…` : text);
+
+export interface TaskTimeRow {
+  name: string;
+  hours: number;
+  fill: string;
+}
+
+/** Hours per task in the range (and the project, unless "all"), most first, at most 15. */
+export function taskTimeBreakdown(
+  tasks: readonly Stored<Task>[],
+  projects: readonly Stored<Project>[],
+  sessions: readonly Session[],
+  project: "all" | Id,
+  range: DayRange | undefined,
+  now = Date.now(),
+): TaskTimeRow[] {
+  const totals = new Map<Id, number>();
+  for (const session of sessions) {
+    if (startedInRange(session, range)) totals.set(session.taskId, (totals.get(session.taskId) ?? 0) + sessionDuration(session, now));
+  }
+  const colors = new Map(projects.map((p) => [p.id, shownProjectColor(p.color)]));
+  return tasks
+    .filter((t) => totals.has(t.id) && (project === "all" || t.projectId === project))
+    .map((t) => ({ name: cut(t.title, 20), hours: hoursOf(totals.get(t.id)!), fill: (t.projectId !== undefined && colors.get(t.projectId)) || "#484847" }))
+    .sort((a, b) => b.hours - a.hours)
+    .slice(0, 15);
+}
+
+/**
+ * Hours per local day of the sessions' starts. With a whole range, one row per day from the start
+ * instant, stepping a calendar day while not past the end (zeros included); otherwise the days
+ * with sessions, in date order.
+ */
+export function dailyRows(sessions: readonly Session[], range: DayRange | undefined, now = Date.now()): { label: string; hours: number }[] {
+  const totals = new Map<string, { day: Date; ms: number }>();
+  for (const session of sessions) {
+    if (!startedInRange(session, range)) continue;
+    const key = dayKey(session.start);
+    const entry = totals.get(key) ?? { day: startOfDay(session.start), ms: 0 };
+    entry.ms += sessionDuration(session, now);
+    totals.set(key, entry);
+  }
+  if (range?.from && range.to) {
+    const rows: { label: string; hours: number }[] = [];
+    for (let day = new Date(range.from); day.getTime() <= range.to.getTime(); day.setDate(day.getDate() + 1)) {
+      rows.push({ label: dayLabel(day), hours: hoursOf(totals.get(dayKey(day))?.ms ?? 0) });
+    }
+    return rows;
+  }
+  return [...totals.values()].sort((a, b) => a.day.getTime() - b.day.getTime()).map(({ day, ms }) => ({ label: dayLabel(day), hours: hoursOf(ms) }));
+}
+
+const weekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+
+/** Average hours per weekday over the dates worked on it; bright when within 80 % of the best. */
+export function weekdayAverages(sessions: readonly Session[], now = Date.now()): { day: string; avgHours: number; bright: boolean }[] {
+  const totals = weekdays.map(() => 0);
+  const dates = weekdays.map(() => new Set<string>());
+  for (const session of sessions) {
+    const weekday = session.start.getDay();
+    totals[weekday]! += sessionDuration(session, now);
+    dates[weekday]!.add(dayKey(session.start));
+  }
+  const averages = totals.map((ms, i) => hoursOf(ms / Math.max(1, dates[i]!.size)));
+  const best = Math.max(...averages);
+  return weekdays.map((day, i) => ({ day, avgHours: averages[i]!, bright: averages[i]! >= 0.8 * best }));
+}
+
+/** Estimated and tracked hours per project, most tracked first; projects with neither are left out. */
+export function projectBurndown(
+  tasks: readonly Stored<Task>[],
+  projects: readonly Stored<Project>[],
+  sessions: readonly Session[],
+  now = Date.now(),
+): { name: string; estimated: number; actual: number }[] {
+  const byId = new Map(projects.map((p) => [p.id, p]));
+  const entries = new Map<Id, { name: string; color: string; estimate: number; actual: number }>();
+  const entry = (projectId: Id) => {
+    let found = entries.get(projectId);
+    if (!found) {
+      const project = byId.get(projectId);
+      found = { name: project?.name ?? "Unknown", color: project ? shownProjectColor(project.color) : "#484847", estimate: 0, actual: 0 };
+      entries.set(projectId, found);
+    }
+    return found;
+  };
+  const taskProject = new Map<Id, Id>();
+  for (const task of tasks) {
+    if (task.projectId === undefined) continue;
+    taskProject.set(task.id, task.projectId);
+    entry(task.projectId).estimate += task.estimatedTime ?? 0;
+  }
+  for (const session of sessions) {
+    const projectId = taskProject.get(session.taskId);
+    if (projectId !== undefined) entry(projectId).actual += sessionDuration(session, now);
+  }
+  return [...entries.values()]
+    .filter((e) => e.estimate > 0 || e.actual > 0)
+    .map((e) => ({ name: cut(e.name, 15), estimated: hoursOf(e.estimate), actual: hoursOf(e.actual) }))
+    .sort((a, b) => b.actual - a.actual);
+}
+
+/** Per day (every task's creation and change day, and today): the tasks created by its end, by present status. */
+export function statusFlow(tasks: readonly Task[], now = Date.now()): ({ label: string } & Record<TaskStatus, number>)[] {
+  const days = new Map<string, Date>();
+  for (const day of [...tasks.flatMap((t) => [t.createdAt, t.updatedAt]), new Date(now)]) days.set(dayKey(day), startOfDay(day));
+  return [...days.values()]
+    .sort((a, b) => a.getTime() - b.getTime())
+    .map((day) => {
+      const end = endOfDay(day).getTime();
+      const counts = Object.fromEntries(taskStatuses.map((s) => [s, 0])) as Record<TaskStatus, number>;
+      for (const task of tasks) if (task.createdAt.getTime() <= end && task.status in counts) counts[task.status]++;
+      return { label: dayLabel(day), ...counts };
+    });
+}
