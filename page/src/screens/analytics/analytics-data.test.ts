@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { aTask } from "../../test/fixtures";
 import type { Project, Session, Stored, Task } from "../../store/types";
-import { dailyRows, pickedRange, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
+import { allocationRows, dailyRows, headlineFigures, leadingEntry, pickedRange, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
 
 const minute = 60_000;
 const task = (id: number, fields: Partial<Task> = {}): Stored<Task> => ({ ...aTask({ title: `T${id}`, ...fields }), id });
@@ -114,6 +114,29 @@ describe("status flow", () => {
       ["Jan 3", 1, 0, 0],
       ["Jan 8", 1, 1, 0],
       ["Jan 10", 1, 1, 0],
+    ]);
+  });
+});
+
+describe("headline figures, the ring's centre and the allocation rows", () => {
+  it.each([
+    [{ totalFocusedTime: 90 * minute, tasksCompleted: 2, totalTasks: 10 }, { focusedHours: "1.5", velocity: "0.20", velocityText: "Active Performance" }],
+    [{ totalFocusedTime: 0, tasksCompleted: 0, totalTasks: 0 }, { focusedHours: "0.0", velocity: "0.00", velocityText: "No completions yet" }],
+  ])("%j gives %j", (stats, figures) => expect(headlineFigures(stats)).toEqual(figures));
+
+  it("names the earlier of two equal counts, with its rounded share", () => {
+    expect(leadingEntry([{ name: "Paused", value: 2 }, { name: "Done", value: 2 }, { name: "Blocked", value: 1 }])).toEqual({ entry: { name: "Paused", value: 2 }, share: 40 });
+    expect(leadingEntry([])).toBeUndefined();
+  });
+
+  it("sorts projects by time, widths against the largest, the palette by position where a colour is missing", () => {
+    const rows = allocationRows([
+      { projectName: "A", color: "", totalTime: 30 * minute },
+      { projectName: "B", color: "#ff00ff", totalTime: 120 * minute },
+    ]);
+    expect(rows).toEqual([
+      { name: "B", hours: "2.0", width: 100, color: "#ff00ff" },
+      { name: "A", hours: "0.5", width: 25, color: "#00fbfb" },
     ]);
   });
 });

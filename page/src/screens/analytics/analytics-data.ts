@@ -173,3 +173,35 @@ export function statusFlow(tasks: readonly Task[], now = Date.now()): ({ label: 
       return { label: dayLabel(day), ...counts };
     });
 }
+
+/** The three headline tiles' figures. */
+export function headlineFigures(stats: { totalFocusedTime: number; tasksCompleted: number; totalTasks: number }) {
+  return {
+    focusedHours: (stats.totalFocusedTime / 3_600_000).toFixed(1),
+    velocity: (stats.totalTasks ? stats.tasksCompleted / stats.totalTasks : 0).toFixed(2),
+    velocityText: stats.tasksCompleted > 0 ? "Active Performance" : "No completions yet",
+  };
+}
+
+/** The ring's centre: the entry with the greatest count (the earlier on a tie) and its whole-percent share. */
+export function leadingEntry<T extends { value: number }>(entries: readonly T[]): { entry: T; share: number } | undefined {
+  if (entries.length === 0) return undefined;
+  const entry = entries.reduce((best, e) => (e.value > best.value ? e : best));
+  const sum = entries.reduce((total, e) => total + e.value, 0);
+  return { entry, share: sum ? Math.round((entry.value / sum) * 100) : 0 };
+}
+
+/** The fallback colours of "Project Time Allocation", by position. */
+export const analyticsPalette = ["#de8eff", "#00fbfb", "#69fd5d", "#ff6e84", "#b90afc", "#484847"] as const;
+
+/** Project time rows, largest first, each with its bar's width (share of the largest) and colour. */
+export function allocationRows(entries: readonly { projectName: string; color: string; totalTime: number }[]) {
+  const sorted = [...entries].sort((a, b) => b.totalTime - a.totalTime);
+  const largest = sorted[0]?.totalTime ?? 0;
+  return sorted.map((e, i) => ({
+    name: e.projectName,
+    hours: (e.totalTime / 3_600_000).toFixed(1),
+    width: largest ? (e.totalTime / largest) * 100 : 0,
+    color: e.color || analyticsPalette[i % analyticsPalette.length]!,
+  }));
+}
