@@ -1,3 +1,4 @@
+import { projectToServer, sessionToServer, taskToServer } from "./snapshot-form";
 import { describe, expect, it } from "vitest";
 import { serverTask } from "../test/server-records";
 import { activityFromServer, parseJsonList, projectFromServer, sessionFromServer, taskFromServer } from "./mappings";
@@ -112,4 +113,24 @@ describe("other records", () => {
     ["a session without a task", () => sessionFromServer({ id: 1, start: "2026-01-01T00:00:00.000Z" })],
     ["an activity entry without an action", () => activityFromServer({ id: 1, title: "t" })],
   ])("refuses %s as a whole", (_, map) => expect(map).toThrow(/malformed/));
+});
+
+describe("the snapshot form, read back by the mappings", () => {
+  const created = new Date("2026-03-08T06:30:00.123Z");
+  it.each([
+    ["a full task", () => taskFromServer(taskToServer({
+      id: 7, title: "Ship, \"it\"", description: "x", status: "paused", priority: "high", projectId: 3, dependencies: [1, 2],
+      links: [{ label: "Doc", url: "https://example.org" }], tags: ["a"], dueDate: created, estimatedTime: 5_400_000, createdAt: created, updatedAt: created,
+    })), { id: 7, title: "Ship, \"it\"", description: "x", status: "paused", priority: "high", projectId: 3, dependencies: [1, 2],
+      links: [{ label: "Doc", url: "https://example.org" }], tags: ["a"], dueDate: created, estimatedTime: 5_400_000, createdAt: created, updatedAt: created }],
+    ["a bare task", () => taskFromServer(taskToServer({ id: 1, title: "T", status: "not_started", priority: "low", dependencies: [], createdAt: created, updatedAt: created })),
+      { id: 1, title: "T", status: "not_started", priority: "low", dependencies: [], links: [], tags: [], createdAt: created, updatedAt: created }],
+    ["a project", () => projectFromServer(projectToServer({ id: 2, name: "P", color: "#00fbfb", type: "project_idea", createdAt: created })),
+      { id: 2, name: "P", color: "#00fbfb", type: "project_idea", createdAt: created }],
+    ["an open session", () => sessionFromServer(sessionToServer({ id: 4, taskId: 7, start: created })), { id: 4, taskId: 7, start: created }],
+  ])("%s comes back unchanged", (_, roundTrip, expected) => expect(roundTrip()).toEqual(expected));
+
+  it("writes absent fields and unreadable dates as null", () => {
+    expect(sessionToServer({ id: 4, taskId: 7, start: new Date(NaN) })).toEqual({ id: 4, task_id: 7, start: null, end: null });
+  });
 });

@@ -140,3 +140,22 @@ describe("headline figures, the ring's centre and the allocation rows", () => {
     ]);
   });
 });
+
+describe("the local calendar across a daylight-saving change (New York)", () => {
+  it("steps whole calendar days through the spring change, each session on its start day", () => {
+    // 8 March 2026 has 23 hours: stepping 24 hours from 23:30 on the 7th would skip it.
+    const from = new Date(2026, 2, 7, 23, 30);
+    const to = new Date(2026, 2, 9, 23, 30);
+    const rows = dailyRows([closed(1, new Date(2026, 2, 8, 23, 45), 60)], { from, to }, to.getTime());
+    expect(rows).toEqual([
+      { label: "Mar 7", hours: 0 },
+      { label: "Mar 8", hours: 1 },
+      { label: "Mar 9", hours: 0 },
+    ]);
+  });
+
+  it("counts the autumn change's 25-hour Sunday as one date; Sunday starts the week", () => {
+    const rows = weekdayAverages([closed(1, new Date(2026, 10, 1, 0, 30), 60), closed(1, new Date(2026, 10, 1, 23, 30), 60)]);
+    expect(rows[0]).toEqual({ day: "Sun", avgHours: 2, bright: true });
+  });
+});

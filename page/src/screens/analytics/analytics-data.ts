@@ -1,6 +1,6 @@
 // What the analytics charts receive, computed from the tasks, projects and sessions. Pure: the
 // screen holds the live queries and passes their results in. Dates follow the local calendar.
-import { sessionDuration } from "../../engine/format";
+import { dateTime, sessionDuration } from "../../engine/format";
 import { shownProjectColor } from "../../engine/project-color";
 import { taskStatuses, type Id, type Project, type Session, type Stored, type Task, type TaskStatus } from "../../store/types";
 
@@ -44,7 +44,9 @@ const endOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.
 
 /** Whether a session started inside the range: from the start day's midnight to the end day's last millisecond. */
 export function startedInRange(session: Session, range: DayRange | undefined): boolean {
-  const start = session.start.getTime();
+  const start = dateTime(session.start);
+  // A start that is no readable date has no day to fall on.
+  if (Number.isNaN(start)) return false;
   if (range?.from && start < range.from.getTime()) return false;
   if (range?.to && start > endOfDay(range.to).getTime()) return false;
   return true;
@@ -117,6 +119,7 @@ export function weekdayAverages(sessions: readonly Session[], now = Date.now()):
   const totals = weekdays.map(() => 0);
   const dates = weekdays.map(() => new Set<string>());
   for (const session of sessions) {
+    if (!startedInRange(session, undefined)) continue;
     const weekday = session.start.getDay();
     totals[weekday]! += sessionDuration(session, now);
     dates[weekday]!.add(dayKey(session.start));
@@ -163,7 +166,9 @@ export function projectBurndown(
 /** Per day (every task's creation and change day, and today): the tasks created by its end, by present status. */
 export function statusFlow(tasks: readonly Task[], now = Date.now()): ({ label: string } & Record<TaskStatus, number>)[] {
   const days = new Map<string, Date>();
-  for (const day of [...tasks.flatMap((t) => [t.createdAt, t.updatedAt]), new Date(now)]) days.set(dayKey(day), startOfDay(day));
+  for (const day of [...tasks.flatMap((t) => [t.createdAt, t.updatedAt]), new Date(now)]) {
+    if (!Number.isNaN(dateTime(day))) days.set(dayKey(day), startOfDay(day));
+  }
   return [...days.values()]
     .sort((a, b) => a.getTime() - b.getTime())
     .map((day) => {
