@@ -1,4 +1,4 @@
-// Takes screenshots of the frame, the terminal, the task and project screens and the graph in both themes at 1280 × 800, 1024 × 700 and
+// Takes screenshots of the frame, the terminal, the task, project and analytics screens and the graph in both themes at 1280 × 800, 1024 × 700 and
 // 390 × 844, with timers, notifications and keyboard focus, into build/screenshots. For looking at,
 // not for asserting.
 import { mkdirSync } from "node:fs";
@@ -46,6 +46,11 @@ try {
           { id: 1, taskId: 1, start: now - 3_723_000 },
           { id: 2, taskId: 2, start: now - 125_000 },
           { id: 3, taskId: 3, start: now - 900_000, end: now - 300_000 },
+          // A month of closed sessions of every length, for the analytics screens.
+          ...Array.from({ length: 45 }, (_, i) => {
+            const start = now - ((i * 37) % 30) * 86_400_000 - ((i * 7) % 10) * 3_600_000 - 86_400_000;
+            return { id: 10 + i, taskId: 1 + (i % 6), start, end: start + ((i * 13) % 24) * 600_000 + 300_000 };
+          }),
         ],
         notifications: [
           { id: 1, title: "Task Created", message: "New task: Plan the sprint", type: "success", read: false, createdAt: now - 120_000 },
@@ -85,11 +90,14 @@ try {
         ["/projects", "projects"],
         ["/projects/new", "project-form"],
         ["/projects/1", "project-detail"],
+        ["/analytics", "analytics"],
+        ["/analytics/timeline", "timeline"],
         ["/dependencies", "graph"],
       ] as const) {
         await page.goto(`${server.origin}${path}`);
         await page.waitForTimeout(800);
-        await shot(name);
+        // The analytics screens are long: the whole page.
+        await page.screenshot({ path: join(out, `${theme}-${label}-${name}.png`), fullPage: path.startsWith("/analytics") });
       }
       await page.locator('.react-flow__node[data-id="4"]').click();
       await page.waitForTimeout(300);

@@ -18,6 +18,7 @@ const dateFields = new Set(["createdAt", "updatedAt", "start", "end", "dueDate"]
  */
 export async function seed(page: Page, records: Seed): Promise<void> {
   await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "ZandrelDB" && d.version === 50));
+  if (Object.keys(records).length === 0) return;
   await page.evaluate(
     async ({ records, dateFields }) => {
       const database = await new Promise<IDBDatabase>((resolve, reject) => {

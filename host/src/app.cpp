@@ -3,6 +3,7 @@
 #include "bridge/page_bridge.hpp"
 #include "identity.hpp"
 #include "page_view.hpp"
+#include "services/file_save.hpp"
 #include "services/notification.hpp"
 #include "services/shell.hpp"
 
@@ -78,6 +79,7 @@ ApplicationBuilder defaultBuilder() {
     ApplicationBuilder builder;
     builder.plugin(std::make_unique<ShellService>());
     builder.plugin(std::make_unique<NotificationService>(defaultWindowIcon()));
+    builder.plugin(std::make_unique<FileService>());
     return builder;
 }
 

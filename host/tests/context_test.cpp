@@ -73,11 +73,12 @@ TEST(ApplicationContextDeathTest, AThreadThatCannotBeCreatedEndsTheProcessWithSt
                 "unable to create thread with 8MiB stack: .+");
 }
 
-TEST(ApplicationBuilder, RegistersChildProcessesBeforeNotifications) {
+TEST(ApplicationBuilder, RegistersChildProcessesNotificationsAndFileSaving) {
     auto names = defaultBuilder().serviceNames();
-    ASSERT_EQ(names.size(), 2u);
+    ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0], "shell");
     EXPECT_EQ(names[1], "notification");
+    EXPECT_EQ(names[2], "file");
 }
 
 TEST(ApplicationContext, TheCompiledInContextCarriesThePageAndTheIcon) {

@@ -1,11 +1,13 @@
 #include "bridge/permissions.hpp"
+#include "services/file_save.hpp"
 
 #include <gtest/gtest.h>
 
 namespace zandrel {
 namespace {
 
-TEST(PermissionTable, GrantsTheThreeShellAndSixteenNotificationCommandsOnly) {
+TEST(PermissionTable, GrantsTheShellNotificationAndFileSavingCommands) {
+    EXPECT_TRUE(isGranted("plugin:file|save_text"));
     for (const char* command : {"spawn", "kill", "stdin_write"}) EXPECT_TRUE(isGranted(std::string("plugin:shell|") + command)) << command;
     int notification = 0;
     for (const char* command : {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
@@ -20,7 +22,8 @@ TEST(PermissionTable, GrantsTheThreeShellAndSixteenNotificationCommandsOnly) {
 TEST(PermissionTable, RefusesEverythingElse) {
     for (const char* identifier : {"plugin:shell|execute", "plugin:shell|open", "plugin:fs|read_file", "plugin:window|close",
                                    "plugin:notification|", "plugin:|notify", "shell|spawn", "plugin:shell|spawn|x",
-                                   "plugin:shell spawn", "", "plugin:Shell|spawn"}) {
+                                   "plugin:shell spawn", "", "plugin:Shell|spawn", "plugin:file|read_text",
+                                   "plugin:file|save"}) {
         EXPECT_FALSE(isGranted(identifier)) << identifier;
     }
     EXPECT_EQ(notAllowedMessage("plugin:shell|execute"), "plugin:shell|execute not allowed");
@@ -31,6 +34,15 @@ TEST(ShellScope, MapsOnlyTheScopeNameToTheCompanionProgram) {
     for (const char* name : {"zandrel-mcp", "/usr/bin/zandrel-mcp", "sh", "", "zandrel-server ", "ZANDREL-SERVER"})
         EXPECT_FALSE(scopedProgram(name)) << name;
     EXPECT_EQ(notInScopeMessage("zandrel-mcp"), "program not allowed on the configured shell scope: zandrel-mcp");
+}
+
+TEST(FileSaving, SuggestsOnlyAPlainFileName) {
+    EXPECT_EQ(suggestedFileName("zandrel-sessions-2026-12-15.csv"), "zandrel-sessions-2026-12-15.csv");
+    EXPECT_EQ(suggestedFileName("../../.bashrc"), "bashrc");
+    EXPECT_EQ(suggestedFileName("/etc/passwd"), "passwd");
+    EXPECT_EQ(suggestedFileName("folder/"), std::nullopt);
+    EXPECT_EQ(suggestedFileName(".."), std::nullopt);
+    EXPECT_EQ(suggestedFileName(""), std::nullopt);
 }
 
 }  // namespace

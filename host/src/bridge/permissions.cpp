@@ -33,6 +33,7 @@ constexpr std::array grants = {
     Grant{"notification", "remove_active"},
     Grant{"notification", "request_permission"},
     Grant{"notification", "show"},
+    Grant{"file", "save_text"},
 };
 
 struct ScopeEntry {

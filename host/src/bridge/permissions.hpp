@@ -1,7 +1,8 @@
 #pragma once
 // What the page's window may ask of the host: a table fixed at build time. Everything it does not
 // list is refused, including the child-process commands that run a program to completion
-// (`execute`) or open something with the desktop's default application (`open`).
+// (`execute`) or open something with the desktop's default application (`open`). Files are only
+// written where the user picks in the desktop's file chooser (`file|save_text`).
 
 #include <optional>
 #include <string>

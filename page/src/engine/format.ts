@@ -84,7 +84,8 @@ export function formatRelativeTime(date: Date, now: number = Date.now()): string
 
 // Written by hand rather than through Intl: ICU versions differ in the spaces they put before AM/PM.
 const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
-const monthDay = (date: Date) => `${months[date.getMonth()]} ${date.getDate()}`;
+/** "Mar 5". */
+export const monthDay = (date: Date) => `${months[date.getMonth()]} ${date.getDate()}`;
 const clock24 = (date: Date, seconds: boolean) =>
   `${pad2(date.getHours())}:${pad2(date.getMinutes())}${seconds ? `:${pad2(date.getSeconds())}` : ""}`;
 
@@ -98,6 +99,11 @@ export function formatSessionStart(date: Date): string {
 /** "Mar 5 09:07 AM", as session lists show a start. */
 export function formatSessionTime(date: Date): string {
   return formatSessionStart(date).replace(",", "");
+}
+
+/** "Mar 5, 09:07", on the 24-hour clock. */
+export function formatStartTime(date: Date): string {
+  return isValidDate(date) ? `${monthDay(date)}, ${clock24(date, false)}` : dash;
 }
 
 /** "09:07", on the 24-hour clock. */

@@ -14,6 +14,8 @@ import { BulkCreatePage } from "../screens/tasks/BulkCreatePage";
 const ProjectsPage = lazy(() => import("../screens/projects/ProjectsPage").then((m) => ({ default: m.ProjectsPage })));
 const NewProjectPage = lazy(() => import("../screens/projects/NewProjectPage").then((m) => ({ default: m.NewProjectPage })));
 const ProjectDetailPage = lazy(() => import("../screens/projects/ProjectDetailPage").then((m) => ({ default: m.ProjectDetailPage })));
+const AnalyticsPage = lazy(() => import("../screens/analytics/AnalyticsPage").then((m) => ({ default: m.AnalyticsPage })));
+const TimelinePage = lazy(() => import("../screens/analytics/TimelinePage").then((m) => ({ default: m.TimelinePage })));
 const DependencyGraphPage = lazy(() => import("../screens/graph/DependencyGraphPage").then((m) => ({ default: m.DependencyGraphPage })));
 
 /** The screens built so far; the others show their route's name. */
@@ -26,6 +28,8 @@ const screens: Partial<Record<string, React.ComponentType>> = {
   "tasks/:id": TaskDetailPage,
   "tasks/bulk": BulkCreatePage,
   dependencies: DependencyGraphPage,
+  analytics: AnalyticsPage,
+  "analytics/timeline": TimelinePage,
 };
 
 /** Every path and its screen; fixed paths such as tasks/new rank before tasks/:id. */

@@ -54,6 +54,9 @@ export async function liveSessions(taskId?: Id): Promise<Stored<Session>[]> {
   return (await sessions) as Stored<Session>[];
 }
 
+/** Every session, as one shared live query can hold it. */
+export const liveAllSessions = () => liveSessions();
+
 /**
  * The task's first session without an end, in primary-key order. The task's sessions are read in
  * one request: a filtered cursor would cost a round trip per session.

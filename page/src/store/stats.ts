@@ -2,7 +2,7 @@ import { shownProjectColor } from "../engine/project-color";
 import { dateTime, sessionDuration } from "../engine/format";
 import { defaultStatusColors } from "./settings";
 import { db } from "./db";
-import type { Id, Project, TaskStatus } from "./types";
+import type { Id, Project, Session, Task, TaskStatus } from "./types";
 
 export interface ProjectTime {
   projectId: Id;
@@ -30,8 +30,18 @@ export const unassignedProject = { name: "Unassigned", color: defaultStatusColor
 
 /** Statistics over all tasks and projects and the sessions that started within the range. */
 export async function liveStats(range?: StatsRange): Promise<Stats> {
-  const [tasks, allSessions, projects] = await Promise.all([db.tasks.toArray(), db.sessions.toArray(), db.projects.toArray()]);
-  const now = Date.now();
+  const [tasks, sessions, projects] = await Promise.all([db.tasks.toArray(), db.sessions.toArray(), db.projects.toArray()]);
+  return statsOf(tasks, sessions, projects, range);
+}
+
+/** `liveStats` over records already read; an open session counts up to `now`. */
+export function statsOf(
+  tasks: readonly Task[],
+  allSessions: readonly Session[],
+  projects: readonly Project[],
+  range?: StatsRange,
+  now: number = Date.now(),
+): Stats {
   const from = range?.start.getTime() ?? -Infinity;
   const to = range?.end.getTime() ?? Infinity;
   const sessions = range

@@ -7,6 +7,8 @@ export const PopoverTrigger = (props: ComponentProps<typeof PopoverPrimitive.Tri
   <PopoverPrimitive.Trigger data-slot="popover-trigger" {...props} />
 );
 
+export const PopoverClose = (props: ComponentProps<typeof PopoverPrimitive.Close>) => <PopoverPrimitive.Close data-slot="popover-close" {...props} />;
+
 export function PopoverContent({ className, align = "center", sideOffset = 4, ...props }: ComponentProps<typeof PopoverPrimitive.Content>) {
   return (
     <PopoverPrimitive.Portal>

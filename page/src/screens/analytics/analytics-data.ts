@@ -1,6 +1,6 @@
 // What the analytics charts receive, computed from the tasks, projects and sessions. Pure: the
 // screen holds the live queries and passes their results in. Dates follow the local calendar.
-import { dateTime, sessionDuration } from "../../engine/format";
+import { dateTime, monthDay, sessionDuration } from "../../engine/format";
 import { shownProjectColor } from "../../engine/project-color";
 import { taskStatuses, type Id, type Project, type Session, type Stored, type Task, type TaskStatus } from "../../store/types";
 
@@ -55,8 +55,7 @@ export function startedInRange(session: Session, range: DayRange | undefined): b
 /** The range of a picked start day: from its midnight. */
 export const pickedRange = (from: Date, to?: Date): DayRange => ({ from: startOfDay(from), ...(to ? { to } : {}) });
 
-const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
-export const dayLabel = (day: Date) => `${months[day.getMonth()]} ${day.getDate()}`;
+export const dayLabel = monthDay;
 const dayKey = (day: Date) => `${day.getFullYear()}-${day.getMonth()}-${day.getDate()}`;
 
 const cut = (text: string, length: number) => (text.length > length ? `${text.slice(0, length)}…` : text);

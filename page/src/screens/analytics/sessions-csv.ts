@@ -15,7 +15,7 @@ export function csvField(value: string | number): string {
   return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 }
 
-const pad = (n: number, width = 2) => String(n).padStart(width, "0");
+const pad = (n: number) => String(n).padStart(2, "0");
 
 /** "2026-12-15", the local calendar day. */
 export const localDate = (date: Date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
@@ -28,20 +28,25 @@ export function localDateTime(date: Date): string {
   return `${localDate(date)}T${pad(date.getHours())}:${pad(date.getMinutes())}:${pad(date.getSeconds())}${sign}${hours}:${pad(Math.abs(offset) % 60)}`;
 }
 
+/** Rows written between two pauses, so that a long export never holds up the window. */
+const rowsPerPart = 5_000;
+const pause = () => new Promise<void>((resolve) => setTimeout(resolve));
+
 /**
  * The sessions as CSV, in the order given; a running session has no end and counts up to `now`.
  * A session whose task is gone keeps its task id and leaves the task's fields empty.
  */
-export function sessionsCsv(
+export async function sessionsCsv(
   sessions: readonly Stored<Session>[],
   tasks: readonly Stored<Task>[],
   projects: readonly Stored<Project>[],
   now: number = Date.now(),
-): string {
+): Promise<string> {
   const taskById = new Map<Id, Stored<Task>>(tasks.map((t) => [t.id, t]));
   const projectById = new Map<Id, Stored<Project>>(projects.map((p) => [p.id, p]));
   const lines = [sessionsCsvHeader.join(",")];
-  for (const session of sessions) {
+  for (const [index, session] of sessions.entries()) {
+    if (index > 0 && index % rowsPerPart === 0) await pause();
     const task = taskById.get(session.taskId);
     const project = task?.projectId === undefined ? undefined : projectById.get(task.projectId);
     const ms = sessionDuration(session, now);

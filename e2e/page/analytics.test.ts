@@ -1,0 +1,240 @@
+import AxeBuilder from "@axe-core/playwright";
+import { readFileSync } from "node:fs";
+import type { Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import { browserPage } from "../support/browser-page";
+import { seed, task, type Seed } from "../support/seed";
+import { toast } from "../support/typing";
+
+// The analytics overview and the timeline in Chromium, against seeded records.
+const browser = browserPage({ width: 1280, height: 900 });
+let page: Page;
+beforeEach(() => {
+  page = browser.page;
+});
+
+const minute = 60_000;
+// Screens are loaded when first opened; a loaded machine takes its time.
+const loaded = { timeout: 20_000 };
+
+async function open(path: string, records: Seed = {}, theme = "dark") {
+  await page.goto(`${browser.origin}${path}`);
+  await seed(page, records);
+  await page.evaluate((t) => localStorage.setItem("theme", t), theme);
+  await page.reload();
+  await page.locator("[data-slot=content]").waitFor();
+}
+
+const panel = (title: string) => page.locator(`[data-panel="${title}"]`);
+/** The categories a panel's chart draws, in order. */
+const categories = (title: string) => panel(title).locator("[data-category]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-category")));
+const tiles = () => page.locator("[data-slot=stat-tile]").allInnerTexts();
+
+async function axeFindings(): Promise<string[]> {
+  const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();
+  return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+/** One project, three tasks (the first done), a closed 90-minute session yesterday and one running since a second ago. */
+function workedOn(): Seed {
+  const now = Date.now();
+  const yesterday = new Date(now);
+  yesterday.setDate(yesterday.getDate() - 1);
+  yesterday.setHours(10, 0, 0, 0);
+  return {
+    projects: [{ id: 1, name: "Sixteen letters!", color: "#ff00ff", type: "active_project", createdAt: now }],
+    tasks: [
+      task(1, { title: "A title of twenty-five!!!", status: "done", projectId: 1, estimatedTime: 120 * minute }),
+      task(2, { title: "Second", status: "paused" }),
+      task(3, { title: "Third" }),
+    ],
+    sessions: [
+      { id: 1, taskId: 1, start: yesterday.getTime(), end: yesterday.getTime() + 90 * minute },
+      { id: 2, taskId: 2, start: now - 1000 },
+    ],
+  };
+}
+
+describe("analytics overview", () => {
+  it("shows the empty state without tasks and sessions", async () => {
+    await open("/analytics");
+    await page.getByText("No Analytics Data").waitFor(loaded);
+    await page.getByRole("heading", { name: "System Performance" }).waitFor();
+  });
+
+  it("shows the headline figures, the ring, the allocation and every chart's rows", async () => {
+    await open("/analytics", workedOn());
+    await page.getByText("UPLINK ACTIVE").waitFor(loaded);
+    expect(await tiles()).toEqual([
+      expect.stringMatching(/^TOTAL FOCUSED TIME\n+1\.5hrs\n+trending_up\n+01:30:0\d TRACKED$/),
+      expect.stringMatching(/^TASKS COMPLETED\n+1\n+check_circle\n+3 TOTAL TASKS$/),
+      expect.stringMatching(/^FOCUS VELOCITY\n+0\.33v\n+bolt\n+ACTIVE PERFORMANCE$/),
+    ]);
+    // Three statuses with one task each: the first in task order leads.
+    await expect.poll(() => page.getByRole("region", { name: "Status Distribution" }).innerText()).toMatch(/33%\n+DONE\n+Done\n+1\n+Paused\n+1\n+Not Started\n+1$/);
+    expect(await page.locator("[data-slot=allocation-row]").allInnerTexts()).toEqual(["SIXTEEN LETTERS!\n1.5H"]);
+    expect(await categories("Task Time Breakdown")).toEqual(["A title of twenty-fi…", "Second"]);
+    expect(await categories("Daily Session Activity")).toHaveLength(31);
+    expect(await categories("Focus Hours by Day of Week")).toEqual(["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"]);
+    expect(await panel("Session Length Distribution").innerText()).toContain("100%\nDEEP WORK (1H+)");
+    expect(await categories("Project Burndown")).toEqual(["Sixteen letters…"]);
+    expect(await panel("Status Flow Over Time").innerText()).toMatch(/NOT STARTED[\s\S]*DONE/);
+
+    // The tooltip of a bar.
+    await panel("Task Time Breakdown").locator('[data-category="A title of twenty-fi…"]').hover();
+    await expect.poll(() => panel("Task Time Breakdown").innerText()).toContain("Time : 1.50h");
+  });
+
+  it("narrows the task chart by project and by a picked range; clearing the daily range keeps the days with sessions", async () => {
+    await open("/analytics", workedOn());
+    await panel("Task Time Breakdown").waitFor(loaded);
+    // Keyboard: on the closed filter, typing a name's first letter takes it.
+    await page.getByRole("combobox", { name: "Project filter" }).focus();
+    await page.keyboard.press("s");
+    await expect.poll(() => categories("Task Time Breakdown")).toEqual(["A title of twenty-fi…"]);
+    await page.getByRole("combobox", { name: "Project filter" }).click();
+    await page.getByRole("option", { name: "All Projects" }).click();
+    await expect.poll(() => categories("Task Time Breakdown")).toHaveLength(2);
+
+    // Today only (a first pick is a one-day range): the running session's task.
+    await page.getByRole("button", { name: "Task time range: Select date range" }).click();
+    await page.locator("[data-today] button").first().click();
+    await page.getByRole("button", { name: "Apply" }).click();
+    await expect.poll(() => categories("Task Time Breakdown")).toEqual(["Second"]);
+    const trigger = page.getByRole("button", { name: /^Task time range: [A-Z][a-z]{2} \d+ — [A-Z][a-z]{2} \d+$/ });
+    await trigger.waitFor();
+
+    await page.getByRole("button", { name: /^Daily activity range: / }).click();
+    await page.getByRole("button", { name: "Clear" }).click();
+    await expect.poll(() => categories("Daily Session Activity")).toHaveLength(2);
+    await page.getByRole("button", { name: "Daily activity range: Select date range" }).waitFor();
+  });
+
+  it("with tasks but no sessions, shows each time panel's empty message", async () => {
+    await open("/analytics", { tasks: [task(1)] });
+    await page.getByText("No task data for selected filters").waitFor(loaded);
+    for (const text of ["No project time tracked yet", "No session data", "No completed sessions to analyze", "No project data with estimates or tracked time"]) {
+      await page.getByText(text, { exact: true }).waitFor();
+    }
+    // Daily rows over the whole default range are zeros, not an empty chart.
+    expect(await categories("Daily Session Activity")).toHaveLength(31);
+  });
+
+  it("with sessions whose tasks are gone, is not empty but has no task panels", async () => {
+    await open("/analytics", { sessions: [{ id: 1, taskId: 9, start: Date.now() - 60 * minute, end: Date.now() }] });
+    await page.getByText("No tasks yet").waitFor(loaded);
+    await page.getByText("No task data to visualize").waitFor();
+    expect(await tiles()).toEqual([expect.stringContaining("1.0hrs"), expect.stringContaining("0 TOTAL TASKS"), expect.stringContaining("NO COMPLETIONS YET")]);
+  });
+
+  it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
+    await open("/analytics", workedOn(), theme);
+    await panel("Status Flow Over Time").waitFor(loaded);
+    expect(await axeFindings()).toEqual([]);
+  });
+});
+
+describe("timeline", () => {
+  function recent(): Seed {
+    const now = Date.now();
+    return {
+      projects: [{ id: 1, name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: now }],
+      tasks: [task(1, { title: "Blocked work", status: "blocked", projectId: 1 }), task(2, { title: "Done, \"quoted\"", status: "done", tags: ["=sum"] })],
+      sessions: [
+        { id: 1, taskId: 1, start: now - 3 * 60 * minute, end: now - 2.5 * 60 * minute },
+        { id: 2, taskId: 2, start: now - 2 * 60 * minute, end: now - 2 * 60 * minute + 29 * minute },
+        { id: 3, taskId: 9, start: now - 10 * minute, end: now - 5 * minute },
+        { id: 4, taskId: 1, start: now - 1000 },
+      ],
+    };
+  }
+
+  it("with no sessions: zero figures, seven empty columns and the empty table", async () => {
+    await open("/analytics/timeline", { tasks: [task(1)] });
+    await page.locator("[data-slot=uptime]").waitFor(loaded);
+    expect(await page.locator("[data-slot=uptime]").innerText()).toBe("00:00:00");
+    expect(await tiles()).toEqual([
+      expect.stringMatching(/^WEEKLY OUTPUT\n+0\.0hrs\n+trending_down\n+IDLE$/),
+      expect.stringMatching(/^DEEP WORK RATIO\n+0%\n+trending_down\n+BELOW TARGET$/),
+      expect.stringMatching(/^TASKS COMPLETED\n+0\n+trending_down\n+OF 1 TOTAL$/),
+      expect.stringMatching(/^BLOCKED TIME\n+0\.0hrs\n+trending_up\n+CLEAR$/),
+    ]);
+    expect(await categories("Resource Allocation")).toEqual(["MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"]);
+    await page.getByText("No session data available").waitFor();
+  });
+
+  it("shows the seven-day figures, switches the allocation window, and lists the latest sessions", async () => {
+    await open("/analytics/timeline", recent());
+    await page.locator("[data-slot=uptime]").waitFor(loaded);
+    expect(await page.locator("[data-slot=uptime]").innerText()).toMatch(/^03:00:0\d$/);
+    const [weekly, deep, done, blocked] = await tiles();
+    expect(weekly).toMatch(/^WEEKLY OUTPUT\n+1\.1hrs\n+trending_up\n+\+ACTIVE$/);
+    // 30 of 64 minutes in sessions of half an hour or more.
+    expect(deep).toMatch(/^DEEP WORK RATIO\n+47%\n+trending_down\n+BELOW TARGET$/);
+    expect(done).toMatch(/^TASKS COMPLETED\n+1\n+trending_up\n+OF 2 TOTAL$/);
+    expect(blocked).toMatch(/^BLOCKED TIME\n+0\.5hrs\n+trending_down\n+NEEDS ATTENTION$/);
+
+    const windowButton = (name: string) => page.getByRole("button", { name, exact: true });
+    expect(await windowButton("week").getAttribute("aria-pressed")).toBe("true");
+    await windowButton("month").focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => windowButton("month").getAttribute("aria-pressed")).toBe("true");
+
+    const rows = await page.locator("tbody tr").allInnerTexts();
+    expect(rows.map((r) => r.split("\t").map((c) => c.trim()))).toEqual([
+      ["In Progress", "#1 BLOCKED WORK", "Atlas", expect.stringMatching(/^[A-Z][a-z]{2} \d+, \d\d:\d\d$/), "LIVE", "LOW"],
+      ["Done", "#9 UNKNOWN", "—", expect.any(String), "00:05:00", "LOW"],
+      ["Done", "#2 DONE, \"QUOTED\"", "—", expect.any(String), "00:29:00", "LOW"],
+      ["Blocked", "#1 BLOCKED WORK", "Atlas", expect.any(String), "00:30:00", "MED"],
+    ]);
+  });
+
+  it("exports the sessions as CSV and everything as JSON, by download", async () => {
+    await open("/analytics/timeline", recent());
+    const menu = page.getByRole("button", { name: "Export Raw Data" });
+    await menu.waitFor(loaded);
+
+    // Keyboard: open the menu and take the first format.
+    await menu.focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("menuitem", { name: /CSV/ }).waitFor();
+    const csvDownload = page.waitForEvent("download");
+    await page.keyboard.press("Enter");
+    const csvFile = await csvDownload;
+    expect(csvFile.suggestedFilename()).toMatch(/^zandrel-sessions-\d{4}-\d{2}-\d{2}\.csv$/);
+    await toast(page, `Exported 4 sessions to ${csvFile.suggestedFilename()}`).waitFor();
+    const lines = readFileSync(await csvFile.path(), "utf8").split("\r\n");
+    expect(lines[0]).toBe("date,start,end,duration_seconds,duration,task_id,task_title,project,status,tags");
+    expect(lines.slice(1, -1).map((l) => l.split(",").slice(3))).toEqual([
+      ["1800", "00:30:00", "1", "Blocked work", "Atlas", "blocked", ""],
+      ["1740", "00:29:00", "2", '"Done', ' ""quoted"""', "", "done", "'=sum"],
+      ["300", "00:05:00", "9", "", "", "", ""],
+      [expect.stringMatching(/^\d$/), expect.stringMatching(/^00:00:0\d$/), "1", "Blocked work", "Atlas", "blocked", ""],
+    ]);
+    expect(lines.at(-1)).toBe("");
+    // The running session has no end.
+    expect(lines[4]!.split(",")[2]).toBe("");
+
+    await menu.click();
+    const jsonDownload = page.waitForEvent("download");
+    await page.getByRole("menuitem", { name: /JSON/ }).click();
+    const jsonFile = await jsonDownload;
+    expect(jsonFile.suggestedFilename()).toMatch(/^zandrel-data-\d{4}-\d{2}-\d{2}\.json$/);
+    await toast(page, "Exported 2 tasks, 1 project and 4 sessions").waitFor();
+    const data = JSON.parse(readFileSync(await jsonFile.path(), "utf8"));
+    expect(Object.keys(data)).toEqual(["tasks", "projects", "sessions"]);
+    expect(data.tasks[0]).toMatchObject({ id: 1, title: "Blocked work", status: "blocked", project_id: 1, due_date: null, tags: [] });
+    expect(data.sessions.map((s: { id: number; task_id: number; end: string | null }) => [s.id, s.task_id, s.end === null])).toEqual([
+      [1, 1, false],
+      [2, 2, false],
+      [3, 9, false],
+      [4, 1, true],
+    ]);
+  });
+
+  it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
+    await open("/analytics/timeline", recent(), theme);
+    await page.locator("tbody tr").first().waitFor(loaded);
+    expect(await axeFindings()).toEqual([]);
+  });
+});

@@ -1,0 +1,87 @@
+#include "services/file_save.hpp"
+
+#include "glib_glue.hpp"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+namespace zandrel {
+
+std::optional<std::string> suggestedFileName(std::string_view suggested) {
+    // A name that names folders ("../x", "/etc/x") keeps only its last part.
+    auto slash = suggested.find_last_of('/');
+    if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
+    while (!suggested.empty() && suggested.front() == '.') suggested.remove_prefix(1);
+    if (suggested.empty() || suggested.find('\0') != std::string_view::npos) return std::nullopt;
+    return std::string(suggested);
+}
+
+namespace {
+
+// The program's window, so that the chooser stays above it and blocks it while open.
+GtkWindow* programWindow() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWindow* found = nullptr;
+    for (GList* item = windows; item; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (gtk_widget_get_visible(GTK_WIDGET(window)) && gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL) {
+            found = window;
+            break;
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+struct PendingSave {
+    std::string contents;
+    CommandCall call;
+};
+
+void onResponse(GtkNativeDialog* dialog, int response, gpointer data) {
+    std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
+    if (response != GTK_RESPONSE_ACCEPT) {
+        g_object_unref(dialog);
+        return pending->call.resolve(nullptr);
+    }
+    char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    g_object_unref(dialog);
+    if (!path) return pending->call.reject("the chosen place is not a local file");
+    GError* error = nullptr;
+    // Written beside the target and renamed over it: a failure never leaves half a file.
+    bool written = g_file_set_contents_full(path, pending->contents.data(), static_cast<gssize>(pending->contents.size()),
+                                            G_FILE_SET_CONTENTS_CONSISTENT, 0644, &error);
+    if (written) {
+        pending->call.resolve(Json{{"path", path}});
+    } else {
+        pending->call.reject(std::string("could not save ") + path + ": " + (error ? error->message : "unknown error"));
+        g_clear_error(&error);
+    }
+    g_free(path);
+}
+
+}  // namespace
+
+void FileService::call(std::string_view command, const Json& args, CommandCall call) {
+    if (command != "save_text") return call.reject("unknown command " + std::string(command));
+    auto name = args.find("suggestedName");
+    auto contents = args.find("contents");
+    if (name == args.end() || !name->is_string() || contents == args.end() || !contents->is_string())
+        return call.reject("save_text needs a suggestedName and contents, both text");
+    auto fileName = suggestedFileName(name->get<std::string>());
+    if (!fileName) return call.reject("the suggested file name is empty");
+
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new("Export", programWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), fileName->c_str());
+    auto* pending = new PendingSave{contents->get<std::string>(), std::move(call)};
+    g_signal_connect(chooser, "response", G_CALLBACK(onResponse), pending);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace zandrel

@@ -1,0 +1,24 @@
+#pragma once
+// Saving a file the page made (an export) where the user chooses, with the desktop's file chooser.
+// `save_text` takes the suggested file name and the text; it answers the chosen path once written,
+// null when the user cancels, or the error of a write that failed (the old file, if any, intact).
+
+#include "service.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zandrel {
+
+class FileService final : public Service {
+public:
+    [[nodiscard]] std::string_view name() const noexcept override { return "file"; }
+    void call(std::string_view command, const Json& args, CommandCall call) override;
+};
+
+// The suggested name as a plain file name: no folders, no hidden or empty names; nothing when
+// nothing usable is left.
+std::optional<std::string> suggestedFileName(std::string_view suggested);
+
+}  // namespace zandrel

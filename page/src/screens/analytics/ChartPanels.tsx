@@ -1,0 +1,213 @@
+// The six chart panels of the analytics overview, each computing its own rows from the records.
+import { useMemo, useState } from "react";
+import { formatStatusLabel, statusColor } from "../../engine/status";
+import type { Records } from "./useRecords";
+import { taskStatuses } from "../../store/types";
+import { dailyRows, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
+import { hoursTick } from "./charts/axes";
+import { BarChart, type TickLook } from "./charts/BarChart";
+import { panelTooltip } from "./charts/ChartTooltip";
+import { HorizontalBarChart } from "./charts/HorizontalBarChart";
+import { StackedAreaChart } from "./charts/StackedAreaChart";
+import { ChartPanel } from "./ChartPanel";
+import { DateRangePicker, type PickedRange } from "./DateRangePicker";
+import { ProjectFilterSelect } from "./ProjectFilterSelect";
+import { primaryText } from "../../frame/kit/readable-color";
+
+
+const ticks: TickLook = { color: "#adaaaa", size: 10 };
+const dateTicks: TickLook = { color: "#adaaaa", size: 9 };
+const legend = { size: 10 };
+const hours = (value: number) => `${value.toFixed(2)}h`;
+const accents = { primary: "#de8eff", secondary: "#00fbfb", tertiary: "#69fd5d" };
+
+export function TaskTimeBreakdown({ tasks, projects, sessions }: Records) {
+  const [project, setProject] = useState("all");
+  const [range, setRange] = useState<PickedRange>();
+  const rows = useMemo(
+    () => taskTimeBreakdown(tasks, projects, sessions, project === "all" ? "all" : Number(project), range),
+    [tasks, projects, sessions, project, range],
+  );
+  return (
+    <ChartPanel
+      title="Task Time Breakdown"
+      subtitle="Hours spent per task"
+      accent={accents.primary}
+      controls={
+        <div className="flex flex-wrap gap-2">
+          <ProjectFilterSelect value={project} onChange={setProject} projects={projects} />
+          <DateRangePicker label="Task time range" value={range} onChange={setRange} />
+        </div>
+      }
+      empty={rows.length === 0 ? "No task data for selected filters" : undefined}
+    >
+      <HorizontalBarChart
+        label="Hours per task"
+        rows={rows}
+        category={(r) => r.name}
+        value={(r) => r.hours}
+        fill={(r) => r.fill}
+        height={400}
+        categoryWidth={150}
+        ticks={ticks}
+        valueFormat={hoursTick}
+        tooltip={{ look: panelTooltip("rgba(222,142,255,0.2)"), lines: (r) => [{ label: "Time", value: hours(r.hours) }] }}
+      />
+    </ChartPanel>
+  );
+}
+
+/** The default range of the daily chart: 30 days before now, at the same time of day, to now. */
+function lastThirtyDays(): PickedRange {
+  const to = new Date();
+  const from = new Date(to);
+  from.setDate(from.getDate() - 30);
+  return { from, to };
+}
+
+export function DailySessionActivity({ sessions }: Pick<Records, "sessions">) {
+  const [range, setRange] = useState<PickedRange>(lastThirtyDays);
+  const rows = useMemo(() => dailyRows(sessions, range), [sessions, range]);
+  return (
+    <ChartPanel
+      title="Daily Session Activity"
+      subtitle="Total hours worked per day"
+      accent={accents.secondary}
+      controls={<DateRangePicker label="Daily activity range" value={range} onChange={setRange} />}
+      empty={rows.length === 0 ? "No session data for selected range" : undefined}
+    >
+      <BarChart
+        label="Hours per day"
+        rows={rows}
+        category={(r) => r.label}
+        series={[{ key: "hours", label: "Hours", value: (r) => r.hours, fill: accents.secondary }]}
+        height={300}
+        skip={Math.floor(rows.length / 10)}
+        categoryTicks={dateTicks}
+        valueTicks={ticks}
+        valueFormat={hoursTick}
+        tooltip={{ look: panelTooltip("rgba(0,251,251,0.2)"), lines: (r) => [{ label: "Hours", value: hours(r.hours) }] }}
+      />
+    </ChartPanel>
+  );
+}
+
+export function FocusHoursByWeekday({ sessions }: Pick<Records, "sessions">) {
+  const rows = useMemo(() => weekdayAverages(sessions), [sessions]);
+  return (
+    <ChartPanel
+      title="Focus Hours by Day of Week"
+      subtitle="Average hours per day — reveals your rhythm"
+      accent={accents.tertiary}
+      empty={sessions.length === 0 ? "No session data" : undefined}
+    >
+      <BarChart
+        label="Average hours per weekday"
+        rows={rows}
+        category={(r) => r.day}
+        series={[{ key: "avgHours", label: "Avg/Week", value: (r) => r.avgHours, fill: (r) => (r.bright ? "#69fd5d" : "#69fd5d60") }]}
+        height={250}
+        categoryTicks={ticks}
+        valueTicks={ticks}
+        valueFormat={hoursTick}
+        tooltip={{ look: panelTooltip("rgba(105,253,93,0.2)"), lines: (r) => [{ label: "Avg/Week", value: hours(r.avgHours) }] }}
+      />
+    </ChartPanel>
+  );
+}
+
+export function SessionLengthDistribution({ sessions }: Pick<Records, "sessions">) {
+  const { rows, deepWorkShare } = useMemo(() => sessionLengths(sessions), [sessions]);
+  const closed = rows.reduce((sum, r) => sum + r.count, 0);
+  return (
+    <ChartPanel
+      title="Session Length Distribution"
+      subtitle="How long are your typical work sessions?"
+      accent={accents.primary}
+      controls={
+        <div className="text-right">
+          <div className="text-2xl font-black" style={{ color: primaryText }}>
+            {deepWorkShare}%
+          </div>
+          <div className="text-[10px] tracking-widest text-muted-foreground uppercase">Deep Work (1h+)</div>
+        </div>
+      }
+      empty={closed === 0 ? "No completed sessions to analyze" : undefined}
+    >
+      <BarChart
+        label="Sessions per length"
+        rows={rows}
+        category={(r) => r.label}
+        series={[{ key: "count", label: "Count", value: (r) => r.count, fill: accents.primary }]}
+        height={250}
+        categoryTicks={ticks}
+        valueTicks={ticks}
+        valueFormat={String}
+        wholeNumbers
+        tooltip={{ look: panelTooltip("rgba(222,142,255,0.2)"), lines: (r) => [{ label: "Count", value: `${r.count} sessions` }] }}
+      />
+    </ChartPanel>
+  );
+}
+
+export function ProjectBurndown({ tasks, projects, sessions }: Records) {
+  const rows = useMemo(() => projectBurndown(tasks, projects, sessions), [tasks, projects, sessions]);
+  return (
+    <ChartPanel
+      title="Project Burndown"
+      subtitle="Estimated vs actual time per project — are you over or under-estimating?"
+      accent={accents.secondary}
+      empty={rows.length === 0 ? "No project data with estimates or tracked time" : undefined}
+    >
+      <BarChart
+        label="Estimated and actual hours per project"
+        rows={rows}
+        category={(r) => r.name}
+        series={[
+          { key: "estimated", label: "Estimated", value: (r) => r.estimated, fill: "#00fbfb40", stroke: "#00fbfb" },
+          { key: "actual", label: "Actual", value: (r) => r.actual, fill: "#00fbfb" },
+        ]}
+        height={300}
+        categoryTicks={ticks}
+        valueTicks={ticks}
+        valueFormat={hoursTick}
+        legend={legend}
+        tooltip={{
+          look: panelTooltip("rgba(0,251,251,0.2)"),
+          lines: (r) => [
+            { label: "Estimated", value: hours(r.estimated) },
+            { label: "Actual", value: hours(r.actual) },
+          ],
+        }}
+      />
+    </ChartPanel>
+  );
+}
+
+const flowSeries = taskStatuses.map((status) => ({ key: status, label: formatStatusLabel(status), color: statusColor(status) }));
+
+export function StatusFlowOverTime({ tasks }: Pick<Records, "tasks">) {
+  const rows = useMemo(() => statusFlow(tasks), [tasks]);
+  return (
+    <ChartPanel
+      title="Status Flow Over Time"
+      subtitle="Task status distribution as your project grows — are tasks moving or getting stuck?"
+      accent={accents.primary}
+      empty={tasks.length === 0 ? "No task data to visualize" : undefined}
+    >
+      <StackedAreaChart
+        label="Tasks per status by day"
+        rows={rows}
+        category={(r) => r.label}
+        series={flowSeries}
+        height={300}
+        skip={Math.floor(rows.length / 8)}
+        categoryTicks={dateTicks}
+        valueTicks={ticks}
+        tooltip={{ ...panelTooltip("rgba(222,142,255,0.2)", 11), title: { color: "#ffffff", fontSize: 10 } }}
+        legend={legend}
+      />
+    </ChartPanel>
+  );
+}
+

@@ -1,0 +1,97 @@
+import { useMemo, useState } from "react";
+import { cn } from "../../frame/kit/cn";
+import { useRecords } from "./useRecords";
+import { hoursTick } from "./charts/axes";
+import { BarChart, type TickLook } from "./charts/BarChart";
+import { ChartPanel } from "./ChartPanel";
+import { ExportMenu } from "./ExportMenu";
+import { ScreenHeader } from "./ScreenHeader";
+import { SessionTable } from "./SessionTable";
+import { TimelineStatTile } from "./StatTiles";
+import { allocationColors, allocationWindows, latestSessions, resourceAllocation, sevenDayFigures, uptime, windowStart, type AllocationRow, type AllocationWindow } from "./timeline-data";
+
+const ticks: TickLook = { color: "#888", size: 10 };
+const weekdayTicks: TickLook = { ...ticks, letterSpacing: "0.1em" };
+const tooltipLook = { background: "#0a0a0a", border: "#222", fontSize: 11, radius: 0, title: { color: "#888" } };
+
+export function TimelinePage() {
+  const records = useRecords();
+  // The seven-day window is fixed when the screen opens.
+  const [openedAt] = useState(Date.now);
+  const [allocation, setAllocation] = useState<{ window: AllocationWindow; from: number }>(() => ({ window: "week", from: windowStart("week", Date.now()) }));
+
+  const sessions = records?.sessions;
+  const figures = useMemo(() => records && sevenDayFigures(records.sessions, records.tasks, openedAt, Date.now()), [records, openedAt]);
+  const running = useMemo(() => (sessions ? uptime(sessions, Date.now()) : undefined), [sessions]);
+  const rows = useMemo(() => (sessions ? resourceAllocation(sessions, allocation.from, Date.now()) : []), [sessions, allocation]);
+  const latest = useMemo(() => (sessions ? latestSessions(sessions) : []), [sessions]);
+  const taskById = useMemo(() => new Map(records?.tasks.map((t) => [t.id, t])), [records?.tasks]);
+  const projectById = useMemo(() => new Map(records?.projects.map((p) => [p.id, p])), [records?.projects]);
+
+  if (!records || !figures) return null;
+  const tiles = [
+    { label: "Weekly Output", value: figures.weeklyHours.toFixed(1), suffix: "hrs", borderColor: "#00fbfb", trend: figures.weeklyHours > 0 ? "+active" : "idle", trendUp: figures.weeklyHours > 0 },
+    { label: "Deep Work Ratio", value: String(figures.deepWorkRatio), suffix: "%", borderColor: "#de8eff", trend: figures.deepWorkRatio >= 50 ? "optimal" : "below target", trendUp: figures.deepWorkRatio >= 50 },
+    { label: "Tasks Completed", value: String(figures.tasksCompleted), borderColor: "#69fd5d", trend: `of ${figures.totalTasks} total`, trendUp: figures.tasksCompleted > 0 },
+    { label: "Blocked Time", value: figures.blockedHours.toFixed(1), suffix: "hrs", borderColor: "#ff6e84", trend: figures.blockedHours > 0 ? "needs attention" : "clear", trendUp: figures.blockedHours === 0 },
+  ];
+
+  return (
+    <div className="mx-auto flex w-full max-w-7xl flex-col gap-8 p-4 md:p-8">
+      <ScreenHeader first="Execution" second="Timeline" subtitle="System Monitor" label="Uptime">
+        <span data-slot="uptime" className="font-mono text-sm font-bold">
+          {running}
+        </span>
+      </ScreenHeader>
+      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-4">
+        {tiles.map((tile) => (
+          <TimelineStatTile key={tile.label} {...tile} />
+        ))}
+      </div>
+      <ChartPanel
+        title="Resource Allocation"
+        controls={
+          <div role="group" aria-label="Allocation window" className="flex gap-1">
+            {allocationWindows.map((window) => (
+              <button
+                key={window}
+                type="button"
+                aria-pressed={allocation.window === window}
+                onClick={() => setAllocation({ window, from: windowStart(window, Date.now()) })}
+                className={cn(
+                  "px-3 py-1 text-[10px] font-bold tracking-widest uppercase focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none",
+                  allocation.window === window ? "bg-primary text-primary-foreground" : "bg-muted text-foreground hover:bg-muted/70",
+                )}
+              >
+                {window}
+              </button>
+            ))}
+          </div>
+        }
+      >
+        <BarChart<AllocationRow>
+          label={`Hours per weekday, ${allocation.window} window`}
+          rows={rows}
+          category={(r) => r.day}
+          layout="stacked"
+          series={allocationColors.map((s) => ({ key: s.key, label: s.label, value: (r) => r[s.key], fill: s.color }))}
+          height={288}
+          categoryGap={0.2}
+          categoryTicks={weekdayTicks}
+          valueTicks={ticks}
+          valueFormat={hoursTick}
+          axisLines={false}
+          legend={{ size: 10, letterSpacing: "0.1em" }}
+          tooltip={{ look: tooltipLook, lines: (r) => allocationColors.map((s) => ({ label: s.label, value: `${r[s.key]}h`, color: s.color })) }}
+        />
+      </ChartPanel>
+      <ChartPanel
+        title="Live Session Stream"
+        controls={<ExportMenu />}
+        empty={latest.length === 0 ? "No session data available" : undefined}
+      >
+        <SessionTable sessions={latest} tasks={taskById} projects={projectById} now={Date.now()} />
+      </ChartPanel>
+    </div>
+  );
+}
