@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -24,10 +24,18 @@ function installBrowser() {
   );
   writeFileSync(join(home, "config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\nx-scheme-handler/https=recording-browser.desktop\n");
 }
+// The desktop's download folder, where the file chooser opens.
+const downloads = join(home, "downloads");
+function installDownloadFolder() {
+  mkdirSync(downloads, { recursive: true });
+  mkdirSync(join(home, "config"), { recursive: true });
+  writeFileSync(join(home, "config/user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+}
 const addressesOpened = () => (existsSync(browserLog) ? readFileSync(browserLog, "utf8").trim().split("\n").filter(Boolean) : []);
 
 beforeAll(async () => {
   installBrowser();
+  installDownloadFolder();
   driver = await startWebDriver({
     ...process.env,
     // The C locale as a bare Debian sets it, under which WebKit would report the language "C":
@@ -255,6 +263,59 @@ describe("the dependency graph in the real window", () => {
       const left = (id: number) => `document.querySelector('.react-flow__node[data-id="${id}"]').getBoundingClientRect().left`;
       expect(await session.execute<boolean>(`return ${left(900)} < ${left(901)} && ${left(901)} < ${left(902)}`)).toBe(true);
       if (process.env.SCREENSHOT_DIR) writeFileSync(join(process.env.SCREENSHOT_DIR, "graph-window.png"), await session.screenshot());
+    } finally {
+      await session.close();
+    }
+  });
+});
+
+describe("analytics in the real window", () => {
+  it("draws the overview, and saves an export where the desktop's file chooser says", async () => {
+    const session = await openWindow();
+    try {
+      const start = Date.now() - 3 * 3_600_000;
+      await withDatabase(
+        session,
+        `const tx = database.transaction(["projects", "tasks", "sessions"], "readwrite");
+         tx.objectStore("projects").put({ id: 950, name: "Ledger", color: "#69fd5d", type: "active_project", createdAt: new Date(arguments[0]) });
+         tx.objectStore("tasks").put({ id: 950, title: "Exported, with a comma", status: "done", priority: "medium", projectId: 950, dependencies: [], createdAt: new Date(arguments[0]), updatedAt: new Date(arguments[0]) });
+         tx.objectStore("sessions").put({ id: 950, taskId: 950, start: new Date(arguments[0]), end: new Date(arguments[0] + 5400000) });
+         await new Promise((resolve, reject) => { tx.oncomplete = resolve; tx.onerror = () => reject(tx.error); });
+         return true;`,
+        start,
+      );
+      // Records written behind the page's back show after a reload.
+      await session.refresh();
+      await session.clickSettled('nav a[href="/analytics"]');
+      // Every chart panel has drawn its bars or areas.
+      await session.until(
+        `const panels = [...document.querySelectorAll("[data-panel]")];
+         return panels.length === 6 && panels.every((p) => p.querySelector("svg path, svg rect")) ? panels.length : null`,
+        "the six chart panels",
+      );
+      if (process.env.SCREENSHOT_DIR) writeFileSync(join(process.env.SCREENSHOT_DIR, "analytics-window.png"), await session.screenshot());
+
+      await session.clickSettled('nav a[href="/analytics/timeline"]');
+      // By keyboard: the running timers' bar may cover the button at the bottom of the window.
+      await session.until(`return document.querySelector("[data-slot=dropdown-menu-trigger]") ? true : null`, "the export button");
+      await session.type(await session.element("[data-slot=dropdown-menu-trigger]"), "\uE007");
+      await session.until(`return document.activeElement?.getAttribute("role") === "menuitem" || null`, "the export menu");
+      await session.type(await session.element("[role=menuitem]"), "\uE007");
+      const chooser = await waitUntil(() => windowsOfClass("com.orvenhal.zandrel").find((w) => w.title === "Export"), "the file chooser");
+      // The suggested name is taken as it is: the user presses Enter.
+      execFileSync("xdotool", ["windowfocus", "--sync", String(Number(chooser.id)), "key", "Return"]);
+      const saved = await waitUntil(() => {
+        const name = readdirSync(downloads).find((f) => /^zandrel-sessions-\d{4}-\d{2}-\d{2}\.csv$/.test(f));
+        return name && readFileSync(join(downloads, name), "utf8").includes("\r\n") ? name : undefined;
+      }, "the saved export");
+      const lines = readFileSync(join(downloads, saved), "utf8").split("\r\n");
+      expect(lines[0]).toBe("date,start,end,duration_seconds,duration,task_id,task_title,project,status,tags");
+      expect(lines.filter((l) => l.includes(',950,"Exported, with a comma",Ledger,done,'))).toEqual([expect.stringContaining(",5400,01:30:00,950,")]);
+      await session.until(
+        `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0])) || null`,
+        "the success toast",
+        saved,
+      );
     } finally {
       await session.close();
     }
