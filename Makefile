@@ -98,6 +98,7 @@ bench: deps page host
 	npx tsx bench/terminal.ts
 	scripts/with-display.sh npx tsx bench/tasks-host.ts
 	scripts/with-display.sh npx tsx bench/projects.ts
+	scripts/with-display.sh npx tsx bench/analytics.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
 
 clean:

@@ -10,6 +10,12 @@ export function aTask(fields: Partial<Task> = {}): Task {
   return { title: "Task", status: "not_started", priority: "medium", dependencies: [], createdAt: at, updatedAt: at, ...fields };
 }
 
+/** A stored task with the given id, titled "T" and its id. */
+export const aStoredTask = (id: Id, fields: Partial<Task> = {}): Stored<Task> => ({ ...aTask({ title: `T${id}`, ...fields }), id });
+
+/** A closed session of `minutes`. */
+export const aClosedSession = (taskId: Id, start: Date, minutes: number): Session => ({ taskId, start, end: new Date(start.getTime() + minutes * 60_000) });
+
 export async function addTask(fields: Partial<Task> = {}): Promise<Stored<Task>> {
   const id = (await db.tasks.add(aTask(fields))) as Id;
   return (await db.tasks.get(id)) as Stored<Task>;

@@ -16,7 +16,7 @@ export function SessionTable({ sessions, tasks, projects, now }: {
 }) {
   return (
     <div className="overflow-x-auto">
-      <table className="w-full text-left text-xs">
+      <table className="w-full min-w-[720px] text-left text-xs">
         <thead className="text-[10px] tracking-widest text-muted-foreground uppercase">
           <tr>
             {["Status", "Task", "Project", "Start Time", "Duration", "Intensity"].map((column) => (

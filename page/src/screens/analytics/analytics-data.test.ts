@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { aTask } from "../../test/fixtures";
+import { aClosedSession, aStoredTask } from "../../test/fixtures";
 import type { Project, Session, Stored, Task } from "../../store/types";
 import { allocationRows, dailyRows, headlineFigures, leadingEntry, pickedRange, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
 
 const minute = 60_000;
-const task = (id: number, fields: Partial<Task> = {}): Stored<Task> => ({ ...aTask({ title: `T${id}`, ...fields }), id });
+const task = aStoredTask;
 const project = (id: number, name: string, color = "#00fbfb"): Stored<Project> => ({ id, name, color, type: "active_project", createdAt: new Date(0) });
-const closed = (taskId: number, start: Date, minutes: number): Session => ({ taskId, start, end: new Date(start.getTime() + minutes * minute) });
+const closed = aClosedSession;
 
 describe("session lengths", () => {
   it.each([
@@ -157,5 +157,17 @@ describe("the local calendar across a daylight-saving change (New York)", () => 
   it("counts the autumn change's 25-hour Sunday as one date; Sunday starts the week", () => {
     const rows = weekdayAverages([closed(1, new Date(2026, 10, 1, 0, 30), 60), closed(1, new Date(2026, 10, 1, 23, 30), 60)]);
     expect(rows[0]).toEqual({ day: "Sun", avgHours: 2, bright: true });
+  });
+});
+
+describe("records with unreadable dates or unknown statuses", () => {
+  it("leaves them out of the day-based charts instead of failing", () => {
+    const now = new Date(2026, 0, 10, 12).getTime();
+    const broken: Session = { taskId: 1, start: new Date(NaN), end: new Date(NaN) };
+    expect(dailyRows([broken, closed(1, new Date(2026, 0, 9, 9), 60)], undefined, now)).toEqual([{ label: "Jan 9", hours: 1 }]);
+    expect(weekdayAverages([broken], now).every((r) => r.avgHours === 0)).toBe(true);
+    const tasks = [task(1, { createdAt: new Date(NaN), updatedAt: new Date(NaN) }), task(2, { status: "constructor" as Task["status"], createdAt: new Date(2026, 0, 9), updatedAt: new Date(2026, 0, 9) })];
+    expect(statusFlow(tasks, now).map((d) => d.label)).toEqual(["Jan 9", "Jan 10"]);
+    expect(statusFlow(tasks, now)[1]).not.toHaveProperty("constructor", 1);
   });
 });

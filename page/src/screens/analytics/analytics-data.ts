@@ -42,21 +42,38 @@ export interface DayRange {
 const startOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.getDate());
 const endOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.getDate(), 23, 59, 59, 999);
 
+/**
+ * The local calendar day of a date as a whole number (days since 1 January 1970): one offset
+ * lookup, where year, month and day would take three. Every instant of a local day gives the same
+ * number, also on the days the clocks change.
+ */
+const localDay = (date: Date) => Math.floor((date.getTime() - date.getTimezoneOffset() * 60_000) / 86_400_000);
+/** Local midnight of a day number. */
+const dayStart = (day: number) => {
+  const utc = new Date(day * 86_400_000);
+  return new Date(utc.getUTCFullYear(), utc.getUTCMonth(), utc.getUTCDate());
+};
+
+/** The instants a range keeps, from the start day's midnight to the end day's last millisecond. */
+function rangeBounds(range: DayRange | undefined): { from: number; to: number } {
+  return { from: range?.from ? range.from.getTime() : -Infinity, to: range?.to ? endOfDay(range.to).getTime() : Infinity };
+}
+
 /** Whether a session started inside the range: from the start day's midnight to the end day's last millisecond. */
 export function startedInRange(session: Session, range: DayRange | undefined): boolean {
-  const start = dateTime(session.start);
-  // A start that is no readable date has no day to fall on.
-  if (Number.isNaN(start)) return false;
-  if (range?.from && start < range.from.getTime()) return false;
-  if (range?.to && start > endOfDay(range.to).getTime()) return false;
-  return true;
+  return startedWithin(session, rangeBounds(range));
 }
+
+// A start that is no readable date has no day to fall on.
+const startedWithin = (session: Session, bounds: { from: number; to: number }) => {
+  const start = dateTime(session.start);
+  return start >= bounds.from && start <= bounds.to;
+};
 
 /** The range of a picked start day: from its midnight. */
 export const pickedRange = (from: Date, to?: Date): DayRange => ({ from: startOfDay(from), ...(to ? { to } : {}) });
 
 export const dayLabel = monthDay;
-const dayKey = (day: Date) => `${day.getFullYear()}-${day.getMonth()}-${day.getDate()}`;
 
 const cut = (text: string, length: number) => (text.length > length ? `${text.slice(0, length)}…` : text);
 
@@ -76,8 +93,9 @@ export function taskTimeBreakdown(
   now = Date.now(),
 ): TaskTimeRow[] {
   const totals = new Map<Id, number>();
+  const bounds = rangeBounds(range);
   for (const session of sessions) {
-    if (startedInRange(session, range)) totals.set(session.taskId, (totals.get(session.taskId) ?? 0) + sessionDuration(session, now));
+    if (startedWithin(session, bounds)) totals.set(session.taskId, (totals.get(session.taskId) ?? 0) + sessionDuration(session, now));
   }
   const colors = new Map(projects.map((p) => [p.id, shownProjectColor(p.color)]));
   return tasks
@@ -93,22 +111,21 @@ export function taskTimeBreakdown(
  * with sessions, in date order.
  */
 export function dailyRows(sessions: readonly Session[], range: DayRange | undefined, now = Date.now()): { label: string; hours: number }[] {
-  const totals = new Map<string, { day: Date; ms: number }>();
+  const totals = new Map<number, number>();
+  const bounds = rangeBounds(range);
   for (const session of sessions) {
-    if (!startedInRange(session, range)) continue;
-    const key = dayKey(session.start);
-    const entry = totals.get(key) ?? { day: startOfDay(session.start), ms: 0 };
-    entry.ms += sessionDuration(session, now);
-    totals.set(key, entry);
+    if (!startedWithin(session, bounds)) continue;
+    const day = localDay(session.start);
+    totals.set(day, (totals.get(day) ?? 0) + sessionDuration(session, now));
   }
   if (range?.from && range.to) {
     const rows: { label: string; hours: number }[] = [];
     for (let day = new Date(range.from); day.getTime() <= range.to.getTime(); day.setDate(day.getDate() + 1)) {
-      rows.push({ label: dayLabel(day), hours: hoursOf(totals.get(dayKey(day))?.ms ?? 0) });
+      rows.push({ label: dayLabel(day), hours: hoursOf(totals.get(localDay(day)) ?? 0) });
     }
     return rows;
   }
-  return [...totals.values()].sort((a, b) => a.day.getTime() - b.day.getTime()).map(({ day, ms }) => ({ label: dayLabel(day), hours: hoursOf(ms) }));
+  return [...totals.entries()].sort(([a], [b]) => a - b).map(([day, ms]) => ({ label: dayLabel(dayStart(day)), hours: hoursOf(ms) }));
 }
 
 const weekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -116,12 +133,15 @@ const weekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 /** Average hours per weekday over the dates worked on it; bright when within 80 % of the best. */
 export function weekdayAverages(sessions: readonly Session[], now = Date.now()): { day: string; avgHours: number; bright: boolean }[] {
   const totals = weekdays.map(() => 0);
-  const dates = weekdays.map(() => new Set<string>());
+  const dates = weekdays.map(() => new Set<number>());
+  const all = rangeBounds(undefined);
   for (const session of sessions) {
-    if (!startedInRange(session, undefined)) continue;
-    const weekday = session.start.getDay();
+    if (!startedWithin(session, all)) continue;
+    const day = localDay(session.start);
+    // 1 January 1970 was a Thursday.
+    const weekday = (day + 4) % 7;
     totals[weekday]! += sessionDuration(session, now);
-    dates[weekday]!.add(dayKey(session.start));
+    dates[weekday]!.add(day);
   }
   const averages = totals.map((ms, i) => hoursOf(ms / Math.max(1, dates[i]!.size)));
   const best = Math.max(...averages);
@@ -164,17 +184,23 @@ export function projectBurndown(
 
 /** Per day (every task's creation and change day, and today): the tasks created by its end, by present status. */
 export function statusFlow(tasks: readonly Task[], now = Date.now()): ({ label: string } & Record<TaskStatus, number>)[] {
-  const days = new Map<string, Date>();
-  for (const day of [...tasks.flatMap((t) => [t.createdAt, t.updatedAt]), new Date(now)]) {
-    if (!Number.isNaN(dateTime(day))) days.set(dayKey(day), startOfDay(day));
+  const days = new Set<number>([localDay(new Date(now))]);
+  for (const task of tasks) {
+    for (const date of [task.createdAt, task.updatedAt]) if (!Number.isNaN(dateTime(date))) days.add(localDay(date));
   }
-  return [...days.values()]
-    .sort((a, b) => a.getTime() - b.getTime())
+  // One sweep: tasks by creation, each counted from its day on.
+  const created = tasks.filter((t) => !Number.isNaN(dateTime(t.createdAt))).sort((a, b) => a.createdAt.getTime() - b.createdAt.getTime());
+  const counts = Object.fromEntries(taskStatuses.map((s) => [s, 0])) as Record<TaskStatus, number>;
+  let next = 0;
+  return [...days]
+    .sort((a, b) => a - b)
     .map((day) => {
-      const end = endOfDay(day).getTime();
-      const counts = Object.fromEntries(taskStatuses.map((s) => [s, 0])) as Record<TaskStatus, number>;
-      for (const task of tasks) if (task.createdAt.getTime() <= end && task.status in counts) counts[task.status]++;
-      return { label: dayLabel(day), ...counts };
+      const end = dayStart(day + 1).getTime() - 1;
+      for (; next < created.length && created[next]!.createdAt.getTime() <= end; next++) {
+        const status = created[next]!.status;
+        if (Object.hasOwn(counts, status)) counts[status]++;
+      }
+      return { label: dayLabel(dayStart(day)), ...counts };
     });
 }
 

@@ -1,11 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { aTask } from "../../test/fixtures";
-import type { Session, Stored, Task } from "../../store/types";
+import { aClosedSession, aStoredTask } from "../../test/fixtures";
 import { latestSessions, resourceAllocation, sessionIntensity, sessionRowStatus, sevenDayFigures, uptime, windowStart } from "./timeline-data";
 
 const minute = 60_000;
-const task = (id: number, fields: Partial<Task> = {}): Stored<Task> => ({ ...aTask({ title: `T${id}`, ...fields }), id });
-const closed = (taskId: number, start: Date, minutes: number): Session => ({ taskId, start, end: new Date(start.getTime() + minutes * minute) });
+const task = aStoredTask;
+const closed = aClosedSession;
 
 describe("session intensity", () => {
   it.each([

@@ -2,6 +2,7 @@ import { AxisBottom, AxisLeft } from "@visx/axis";
 import { Group } from "@visx/group";
 import { LegendOrdinal } from "@visx/legend";
 import { useParentSize } from "@visx/responsive";
+import { readableText } from "../../../frame/kit/readable-color";
 import { scaleBand, scaleLinear, scaleOrdinal } from "@visx/scale";
 import { Bar } from "@visx/shape";
 import { useState } from "react";
@@ -96,10 +97,10 @@ export function BarChart<Row>(props: BarChartProps<Row>) {
             })}
             <AxisLeft scale={y} tickValues={ticks} tickFormat={(v) => props.valueFormat(Number(v))} hideAxisLine={!lines} hideTicks={!lines}
               stroke="#484847" tickStroke="#484847"
-              tickLabelProps={{ fill: props.valueTicks.color, fontSize: props.valueTicks.size, textAnchor: "end", dx: -4, dy: "0.33em" }} />
+              tickLabelProps={{ style: { fill: readableText(props.valueTicks.color) }, fontSize: props.valueTicks.size, textAnchor: "end", dx: -4, dy: "0.33em" }} />
             <AxisBottom top={plotHeight} scale={x} tickValues={shownCategories(rows.length, props.skip ?? 0)} tickFormat={(i) => props.category(rows[i]!)}
               hideAxisLine={!lines} hideTicks={!lines} stroke="#484847" tickStroke="#484847"
-              tickLabelProps={{ fill: props.categoryTicks.color, fontSize: props.categoryTicks.size, letterSpacing: props.categoryTicks.letterSpacing, textAnchor: "middle" }} />
+              tickLabelProps={{ style: { fill: readableText(props.categoryTicks.color) }, fontSize: props.categoryTicks.size, letterSpacing: props.categoryTicks.letterSpacing, textAnchor: "middle" }} />
           </Group>
         </svg>
       )}

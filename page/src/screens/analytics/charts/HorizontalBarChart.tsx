@@ -1,6 +1,7 @@
 import { AxisBottom, AxisLeft } from "@visx/axis";
 import { Group } from "@visx/group";
 import { useParentSize } from "@visx/responsive";
+import { readableText } from "../../../frame/kit/readable-color";
 import { scaleBand, scaleLinear } from "@visx/scale";
 import { Bar } from "@visx/shape";
 import { useState } from "react";
@@ -49,9 +50,9 @@ export function HorizontalBarChart<Row>(props: HorizontalBarChartProps<Row>) {
                 </g>
               ))}
               <AxisLeft scale={y} tickValues={rows.map((_, i) => i)} tickFormat={(i) => props.category(rows[i]!)} stroke="#484847" tickStroke="#484847"
-                tickLabelProps={{ fill: props.ticks.color, fontSize: props.ticks.size, textAnchor: "end", dx: -4, dy: "0.33em" }} />
+                tickLabelProps={{ style: { fill: readableText(props.ticks.color) }, fontSize: props.ticks.size, textAnchor: "end", dx: -4, dy: "0.33em" }} />
               <AxisBottom top={plotHeight} scale={x} numTicks={5} tickFormat={(v) => props.valueFormat(Number(v))} stroke="#484847" tickStroke="#484847"
-                tickLabelProps={{ fill: props.ticks.color, fontSize: props.ticks.size, textAnchor: "middle" }} />
+                tickLabelProps={{ style: { fill: readableText(props.ticks.color) }, fontSize: props.ticks.size, textAnchor: "middle" }} />
             </Group>
           </svg>
         )}

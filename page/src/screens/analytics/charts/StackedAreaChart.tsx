@@ -2,6 +2,7 @@ import { AxisBottom, AxisLeft } from "@visx/axis";
 import { curveMonotoneX } from "@visx/curve";
 import { Group } from "@visx/group";
 import { useParentSize } from "@visx/responsive";
+import { readableText } from "../../../frame/kit/readable-color";
 import { scaleLinear, scalePoint } from "@visx/scale";
 import { AreaStack } from "@visx/shape";
 import { useState } from "react";
@@ -74,10 +75,10 @@ export function StackedAreaChart<Row extends Record<string, unknown>>(props: Sta
                   onMouseEnter={() => setHovered(i)} onMouseLeave={() => setHovered(undefined)} />
               ))}
               <AxisLeft scale={y} tickValues={valueTicks(y.ticks(5), true)} tickFormat={(v) => String(v)} stroke="#484847" tickStroke="#484847"
-                tickLabelProps={{ fill: props.valueTicks.color, fontSize: props.valueTicks.size, textAnchor: "end", dx: -4, dy: "0.33em" }} />
+                tickLabelProps={{ style: { fill: readableText(props.valueTicks.color) }, fontSize: props.valueTicks.size, textAnchor: "end", dx: -4, dy: "0.33em" }} />
               <AxisBottom top={plotHeight} scale={x} tickValues={shownCategories(rows.length, props.skip)} tickFormat={(i) => props.category(rows[i]!)}
                 stroke="#484847" tickStroke="#484847"
-                tickLabelProps={{ fill: props.categoryTicks.color, fontSize: props.categoryTicks.size, textAnchor: "middle" }} />
+                tickLabelProps={{ style: { fill: readableText(props.categoryTicks.color) }, fontSize: props.categoryTicks.size, textAnchor: "middle" }} />
             </Group>
           </svg>
         )}

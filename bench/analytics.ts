@@ -1,0 +1,158 @@
+// The analytics screens with five years of data: 10,000 tasks in 50 projects and 200,000 sessions.
+// In Chromium and in the real program (WebKitGTK, under WebKitWebDriver): from an in-app navigation
+// to every panel drawn, and the longest main-thread task meanwhile (Chromium reports long tasks;
+// WebKit does not, so there the longest gap between painted frames stands in). In Chromium also:
+// a session ended elsewhere (an event of the companion) until the headline figure shows it, and a
+// CSV export of all sessions until the file arrives. It prints figures and asserts nothing.
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { startCompanionDouble } from "../page/src/test/companion-double";
+import { launchChromium } from "../e2e/support/chromium";
+import { startPageServer } from "../e2e/support/page-server";
+import { webdriverProgram } from "../e2e/support/paths";
+import { removeTestHome, waitUntil } from "../e2e/support/processes";
+import { startWebDriver } from "../e2e/support/webdriver";
+
+const taskCount = Number(process.env.BENCH_TASKS ?? 10_000);
+const sessionCount = Number(process.env.BENCH_SESSIONS ?? 200_000);
+
+/** Writes the records straight into ZandrelDB; arguments[0] is the companion's port or null. */
+const seedScript = `
+  const done = arguments[arguments.length - 1];
+  const port = arguments[0];
+  const request = indexedDB.open("ZandrelDB");
+  request.onsuccess = () => {
+    const db = request.result;
+    const tx = db.transaction(["tasks", "projects", "sessions", "settings"], "readwrite");
+    const now = Date.now();
+    const day = 86400000;
+    let seed = 7;
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const statuses = ["not_started", "in_progress", "paused", "blocked", "partial_done", "done"];
+    for (let i = 1; i <= 50; i++) tx.objectStore("projects").put({ id: i, name: "Project " + i, color: "#00fbfb", type: "active_project", createdAt: new Date(now - 1900 * day) });
+    for (let i = 1; i <= ${taskCount}; i++) {
+      const created = new Date(now - (1825 * (1 - i / ${taskCount}) + 1) * day);
+      tx.objectStore("tasks").put({ id: i, title: "Task " + i, status: statuses[i % 6], priority: "medium", projectId: i % 10 ? 1 + (i % 50) : undefined,
+        dependencies: [], estimatedTime: (1 + (i % 8)) * 1800000, createdAt: created, updatedAt: new Date(created.getTime() + random() * 30 * day) });
+    }
+    // Five years of sessions, newest last; one still running.
+    for (let i = 1; i <= ${sessionCount}; i++) {
+      const start = now - (${sessionCount} - i + 1) * (1825 * day / ${sessionCount});
+      const session = { id: i, taskId: 1 + Math.floor(random() * ${taskCount}), start: new Date(start) };
+      if (i < ${sessionCount}) session.end = new Date(start + (5 + random() * 235) * 60000);
+      tx.objectStore("sessions").put(session);
+    }
+    if (port) tx.objectStore("settings").put({ id: 990, key: "serverPort", value: port });
+    tx.oncomplete = () => done("seeded");
+    tx.onerror = () => done(String(tx.error));
+  };`;
+
+/**
+ * In the page: navigates in-app to arguments[0], then calls \`done\` with the milliseconds until
+ * arguments[1] (a function body) returns true, the longest gap between painted frames, and the
+ * longest task reported meanwhile.
+ */
+const measureScript = `
+  const done = arguments[arguments.length - 1];
+  const tasks = [];
+  let observer;
+  if (PerformanceObserver.supportedEntryTypes.includes("longtask")) {
+    observer = new PerformanceObserver((list) => list.getEntries().forEach((e) => tasks.push(e.duration)));
+    observer.observe({ type: "longtask" });
+  }
+  const start = performance.now();
+  let last = start, gap = 0;
+  history.pushState({}, "", arguments[0]);
+  dispatchEvent(new PopStateEvent("popstate"));
+  const drawn = new Function(arguments[1]);
+  const frame = () => {
+    const now = performance.now();
+    gap = Math.max(gap, now - last);
+    last = now;
+    if (drawn() || now - start > 120000) {
+      observer?.disconnect();
+      return done({ ms: drawn() ? Math.round(now - start) : -1, gap: Math.round(gap), task: observer ? Math.round(Math.max(0, ...tasks)) : null });
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+const panelsDrawn = `const panels = [...document.querySelectorAll("[data-panel]")];
+  return panels.length === 6 && panels.every((p) => p.querySelector("svg path, svg rect"))`;
+const archiveShown = `return document.querySelector("h1")?.textContent === "Archive"`;
+
+const row = (label: string, value: string) => console.log(`${label.padEnd(60)}${value.padStart(12)}`);
+type Drawn = { ms: number; gap: number; task: number | null };
+const report = (visit: string, result: Drawn) => {
+  row(`analytics drawn (${visit})`, `${result.ms} ms`);
+  row("  longest gap between frames meanwhile", `${result.gap} ms`);
+  if (result.task !== null) row("  longest main-thread task meanwhile", `${result.task} ms`);
+};
+
+const companion = await startCompanionDouble();
+const server = await startPageServer();
+const browser = await launchChromium();
+try {
+  console.log(`\nChromium (${taskCount.toLocaleString("en-US")} tasks, ${sessionCount.toLocaleString("en-US")} sessions)`);
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const async = <T>(script: string, ...args: unknown[]) =>
+    page.evaluate(({ script, args }) => new Promise((resolve) => new Function(script)(...args, resolve)), { script, args }) as Promise<T>;
+  await page.goto(`${server.origin}/archive`);
+  await page.locator("h1").first().waitFor();
+  if ((await async<string>(seedScript, companion.port)) !== "seeded") throw new Error("seeding failed");
+  await page.goto(`${server.origin}/archive`);
+  await page.locator("h1").first().waitFor();
+  // With five years of records the page takes its time to start its sync.
+  await companion.streamOpened(120_000);
+  for (const visit of ["first visit", "again"]) {
+    await async(measureScript, "/archive", archiveShown);
+    report(visit, await async<Drawn>(measureScript, "/analytics", panelsDrawn));
+  }
+
+  // A session ended elsewhere: the companion's event, until the headline figure changes.
+  const tile = page.locator("[data-slot=stat-tile]").first();
+  const before = await tile.evaluate((t) => t.textContent);
+  const started = performance.now();
+  companion.send("timer_stopped", { payload: { task_id: 1, session: { id: sessionCount + 1, task_id: 1, start: new Date(Date.now() - 36_000_000).toISOString(), end: new Date().toISOString() } } });
+  await page.waitForFunction((old) => document.querySelector("[data-slot=stat-tile]")?.textContent !== old, before, { polling: "raf", timeout: 120_000 });
+  row("a session ended elsewhere, until the figures show it", `${Math.round(performance.now() - started)} ms`);
+
+  // The CSV export of every session, by download.
+  await async(measureScript, "/analytics/timeline", `return !!document.querySelector("tbody tr")`);
+  await page.getByRole("button", { name: "Export Raw Data" }).click();
+  await page.evaluate(() => {
+    const w = window as unknown as { exportTasks: number[] };
+    w.exportTasks = [];
+    new PerformanceObserver((list) => list.getEntries().forEach((e) => w.exportTasks.push(e.duration))).observe({ type: "longtask" });
+  });
+  const exportStart = performance.now();
+  const download = page.waitForEvent("download", { timeout: 120_000 });
+  await page.getByRole("menuitem", { name: /CSV/ }).click();
+  await download;
+  row(`CSV export of ${(sessionCount + 1).toLocaleString("en-US")} sessions, until the file arrives`, `${Math.round(performance.now() - exportStart)} ms`);
+  row("  longest main-thread task meanwhile", `${Math.round(await page.evaluate(() => Math.max(0, ...(window as unknown as { exportTasks: number[] }).exportTasks)))} ms`);
+} finally {
+  await browser.close();
+  await server.stop();
+  await companion.close();
+}
+
+const home = mkdtempSync(join(tmpdir(), "zandrel-bench-analytics-"));
+const driver = await startWebDriver({ ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") });
+try {
+  console.log("\nthe real program (WebKitGTK)");
+  const session = await driver.newSession(webdriverProgram);
+  await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
+  if ((await session.executeAsync<string>(seedScript, null)) !== "seeded") throw new Error("seeding failed");
+  await session.navigate("zandrel://localhost/archive");
+  await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("h1") || null`).then((v) => v ?? undefined), "the archive");
+  for (const visit of ["first visit", "again"]) {
+    await session.executeAsync(measureScript, "/archive", archiveShown);
+    report(visit, await session.executeAsync<Drawn>(measureScript, "/analytics", panelsDrawn));
+  }
+  await session.close();
+} finally {
+  await driver.stop();
+  await removeTestHome(home);
+}
