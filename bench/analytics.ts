@@ -2,12 +2,11 @@
 // In Chromium and in the real program (WebKitGTK, under WebKitWebDriver): from an in-app navigation
 // to every panel drawn, and the longest main-thread task meanwhile (Chromium reports long tasks;
 // WebKit does not, so there the longest gap between painted frames stands in). In Chromium also:
-// a session ended elsewhere (an event of the companion) until the headline figure shows it, and a
-// CSV export of all sessions until the file arrives. It prints figures and asserts nothing.
+// the running session ended from the timer bar until the timeline shows it, and a CSV export of
+// all sessions until the file arrives. It prints figures and asserts nothing.
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startCompanionDouble } from "../page/src/test/companion-double";
 import { launchChromium } from "../e2e/support/chromium";
 import { startPageServer } from "../e2e/support/page-server";
 import { webdriverProgram } from "../e2e/support/paths";
@@ -17,14 +16,13 @@ import { startWebDriver } from "../e2e/support/webdriver";
 const taskCount = Number(process.env.BENCH_TASKS ?? 10_000);
 const sessionCount = Number(process.env.BENCH_SESSIONS ?? 200_000);
 
-/** Writes the records straight into ZandrelDB; arguments[0] is the companion's port or null. */
+/** Writes the records straight into ZandrelDB. */
 const seedScript = `
   const done = arguments[arguments.length - 1];
-  const port = arguments[0];
   const request = indexedDB.open("ZandrelDB");
   request.onsuccess = () => {
     const db = request.result;
-    const tx = db.transaction(["tasks", "projects", "sessions", "settings"], "readwrite");
+    const tx = db.transaction(["tasks", "projects", "sessions"], "readwrite");
     const now = Date.now();
     const day = 86400000;
     let seed = 7;
@@ -43,7 +41,6 @@ const seedScript = `
       if (i < ${sessionCount}) session.end = new Date(start + (5 + random() * 235) * 60000);
       tx.objectStore("sessions").put(session);
     }
-    if (port) tx.objectStore("settings").put({ id: 990, key: "serverPort", value: port });
     tx.oncomplete = () => done("seeded");
     tx.onerror = () => done(String(tx.error));
   };`;
@@ -90,7 +87,6 @@ const report = (visit: string, result: Drawn) => {
   if (result.task !== null) row("  longest main-thread task meanwhile", `${result.task} ms`);
 };
 
-const companion = await startCompanionDouble();
 const server = await startPageServer();
 const browser = await launchChromium();
 try {
@@ -100,26 +96,24 @@ try {
     page.evaluate(({ script, args }) => new Promise((resolve) => new Function(script)(...args, resolve)), { script, args }) as Promise<T>;
   await page.goto(`${server.origin}/archive`);
   await page.locator("h1").first().waitFor();
-  if ((await async<string>(seedScript, companion.port)) !== "seeded") throw new Error("seeding failed");
+  if ((await async<string>(seedScript)) !== "seeded") throw new Error("seeding failed");
   await page.goto(`${server.origin}/archive`);
   await page.locator("h1").first().waitFor();
-  // With five years of records the page takes its time to start its sync.
-  await companion.streamOpened(120_000);
   for (const visit of ["first visit", "again"]) {
     await async(measureScript, "/archive", archiveShown);
     report(visit, await async<Drawn>(measureScript, "/analytics", panelsDrawn));
   }
 
-  // A session ended elsewhere: the companion's event, until the headline figure changes.
-  const tile = page.locator("[data-slot=stat-tile]").first();
-  const before = await tile.evaluate((t) => t.textContent);
+  // The running session ended from the timer bar, until the timeline's table no longer shows it live.
+  await async(measureScript, "/analytics/timeline", `return !!document.querySelector("tbody tr")`);
+  const pause = page.getByRole("button", { name: /^Pause / }).first();
+  await pause.waitFor();
   const started = performance.now();
-  companion.send("timer_stopped", { payload: { task_id: 1, session: { id: sessionCount + 1, task_id: 1, start: new Date(Date.now() - 36_000_000).toISOString(), end: new Date().toISOString() } } });
-  await page.waitForFunction((old) => document.querySelector("[data-slot=stat-tile]")?.textContent !== old, before, { polling: "raf", timeout: 120_000 });
-  row("a session ended elsewhere, until the figures show it", `${Math.round(performance.now() - started)} ms`);
+  await pause.click();
+  await page.waitForFunction(() => !document.querySelector("tbody")?.textContent?.includes("LIVE"), undefined, { polling: "raf", timeout: 120_000 });
+  row("the running session ended, until the timeline shows it", `${Math.round(performance.now() - started)} ms`);
 
   // The CSV export of every session, by download.
-  await async(measureScript, "/analytics/timeline", `return !!document.querySelector("tbody tr")`);
   await page.getByRole("button", { name: "Export Raw Data" }).click();
   await page.evaluate(() => {
     const w = window as unknown as { exportTasks: number[] };
@@ -135,7 +129,6 @@ try {
 } finally {
   await browser.close();
   await server.stop();
-  await companion.close();
 }
 
 const home = mkdtempSync(join(tmpdir(), "zandrel-bench-analytics-"));
@@ -143,8 +136,10 @@ const driver = await startWebDriver({ ...process.env, XDG_DATA_HOME: join(home, 
 try {
   console.log("\nthe real program (WebKitGTK)");
   const session = await driver.newSession(webdriverProgram);
+  // Seeding and drawing five years of records take longer than a script's default 30 s.
+  await session.setScriptTimeout(300_000);
   await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
-  if ((await session.executeAsync<string>(seedScript, null)) !== "seeded") throw new Error("seeding failed");
+  if ((await session.executeAsync<string>(seedScript)) !== "seeded") throw new Error("seeding failed");
   await session.navigate("zandrel://localhost/archive");
   await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("h1") || null`).then((v) => v ?? undefined), "the archive");
   for (const visit of ["first visit", "again"]) {

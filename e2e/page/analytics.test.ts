@@ -145,6 +145,8 @@ describe("timeline", () => {
         { id: 2, taskId: 2, start: now - 2 * 60 * minute, end: now - 2 * 60 * minute + 29 * minute },
         { id: 3, taskId: 9, start: now - 10 * minute, end: now - 5 * minute },
         { id: 4, taskId: 1, start: now - 1000 },
+        // Forty days ago: outside every window, still the first session and in the table.
+        { id: 5, taskId: 2, start: now - 960 * 60 * minute, end: now - 960 * 60 * minute + 10 * minute },
       ],
     };
   }
@@ -166,7 +168,7 @@ describe("timeline", () => {
   it("shows the seven-day figures, switches the allocation window, and lists the latest sessions", async () => {
     await open("/analytics/timeline", recent());
     await page.locator("[data-slot=uptime]").waitFor(loaded);
-    expect(await page.locator("[data-slot=uptime]").innerText()).toMatch(/^03:00:0\d$/);
+    expect(await page.locator("[data-slot=uptime]").innerText()).toMatch(/^960:00:0\d$/);
     const [weekly, deep, done, blocked] = await tiles();
     expect(weekly).toMatch(/^WEEKLY OUTPUT\n+1\.1hrs\n+trending_up\n+\+ACTIVE$/);
     // 30 of 64 minutes in sessions of half an hour or more.
@@ -186,6 +188,7 @@ describe("timeline", () => {
       ["Done", "#9 UNKNOWN", "—", expect.any(String), "00:05:00", "LOW"],
       ["Done", "#2 DONE, \"QUOTED\"", "—", expect.any(String), "00:29:00", "LOW"],
       ["Blocked", "#1 BLOCKED WORK", "Atlas", expect.any(String), "00:30:00", "MED"],
+      ["Done", "#2 DONE, \"QUOTED\"", "—", expect.any(String), "00:10:00", "LOW"],
     ]);
   });
 
@@ -202,7 +205,7 @@ describe("timeline", () => {
     await page.keyboard.press("Enter");
     const csvFile = await csvDownload;
     expect(csvFile.suggestedFilename()).toMatch(/^zandrel-sessions-\d{4}-\d{2}-\d{2}\.csv$/);
-    await toast(page, `Exported 4 sessions to ${csvFile.suggestedFilename()}`).waitFor();
+    await toast(page, `Exported 5 sessions to ${csvFile.suggestedFilename()}`).waitFor();
     const lines = readFileSync(await csvFile.path(), "utf8").split("\r\n");
     expect(lines[0]).toBe("date,start,end,duration_seconds,duration,task_id,task_title,project,status,tags");
     expect(lines.slice(1, -1).map((l) => l.split(",").slice(3))).toEqual([
@@ -210,6 +213,7 @@ describe("timeline", () => {
       ["1740", "00:29:00", "2", '"Done', ' ""quoted"""', "", "done", "'=sum"],
       ["300", "00:05:00", "9", "", "", "", ""],
       [expect.stringMatching(/^\d$/), expect.stringMatching(/^00:00:0\d$/), "1", "Blocked work", "Atlas", "blocked", ""],
+      ["600", "00:10:00", "2", '"Done', ' ""quoted"""', "", "done", "'=sum"],
     ]);
     expect(lines.at(-1)).toBe("");
     // The running session has no end.
@@ -220,7 +224,7 @@ describe("timeline", () => {
     await page.getByRole("menuitem", { name: /JSON/ }).click();
     const jsonFile = await jsonDownload;
     expect(jsonFile.suggestedFilename()).toMatch(/^zandrel-data-\d{4}-\d{2}-\d{2}\.json$/);
-    await toast(page, "Exported 2 tasks, 1 project and 4 sessions").waitFor();
+    await toast(page, "Exported 2 tasks, 1 project and 5 sessions").waitFor();
     const data = JSON.parse(readFileSync(await jsonFile.path(), "utf8"));
     expect(Object.keys(data)).toEqual(["tasks", "projects", "sessions"]);
     expect(data.tasks[0]).toMatchObject({ id: 1, title: "Blocked work", status: "blocked", project_id: 1, due_date: null, tags: [] });
@@ -229,6 +233,7 @@ describe("timeline", () => {
       [2, 2, false],
       [3, 9, false],
       [4, 1, true],
+      [5, 2, false],
     ]);
   });
 

@@ -27,6 +27,10 @@ export class WebDriverSession {
   refresh() {
     return this.call<null>("POST", "/refresh", {});
   }
+  /** How long a script may run before the session gives up on it (30 s unless set). */
+  setScriptTimeout(ms: number) {
+    return this.call<null>("POST", "/timeouts", { script: ms });
+  }
   /** Runs `script` (a function body) in the page; `args` are its `arguments`. */
   execute<T>(script: string, ...args: unknown[]) {
     return this.call<T>("POST", "/execute/sync", { script, args });

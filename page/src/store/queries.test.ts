@@ -16,6 +16,7 @@ import {
   liveNotifications,
   liveOpenSessions,
   liveProject,
+  liveRecentSessions,
   liveSessions,
   liveTask,
   liveTaskActivity,
@@ -56,6 +57,18 @@ describe("task and session queries", () => {
     expect((await liveSessions(t1.id)).map((s) => s.id)).toEqual([s1.id, s3.id]);
     expect((await liveSessions()).map((s) => s.id)).toEqual([s1.id, s2.id, s3.id]);
     expect((await liveOpenSessions()).map((s) => s.id)).toEqual([s2.id, s3.id]);
+  });
+
+  it("reads the timeline's sessions by their starts: since a moment, the latest first, and the earliest", async () => {
+    const task = await addTask();
+    const starts = [5, 1, 30, 12, 25, 8].map((day) => new Date(2026, 0, day, 9));
+    const ids = [];
+    for (const start of starts) ids.push((await addSession(task.id, start)).id);
+    const { recent, latest, first } = await liveRecentSessions(new Date(2026, 0, 12), 4);
+    expect(recent.map((s) => s.start.getDate())).toEqual([12, 25, 30]);
+    expect(latest.map((s) => s.start.getDate())).toEqual([30, 25, 12, 8]);
+    expect(first?.id).toBe(ids[1]);
+    expect(await liveRecentSessions(new Date(2026, 0, 12), 20).then((r) => r.latest)).toHaveLength(6);
   });
 });
 

@@ -58,6 +58,19 @@ export async function liveSessions(taskId?: Id): Promise<Stored<Session>[]> {
 export const liveAllSessions = () => liveSessions();
 
 /**
+ * What the timeline reads, through the index of starts, however many sessions there are: those
+ * started at or after `since`, the `latest` with the latest start (newest first), and the earliest.
+ */
+export async function liveRecentSessions(since: Date, latest: number) {
+  const [recent, newest, first] = await Promise.all([
+    db.sessions.where("start").aboveOrEqual(since).toArray(),
+    db.sessions.orderBy("start").reverse().limit(latest).toArray(),
+    db.sessions.orderBy("start").first(),
+  ]);
+  return { recent: recent as Stored<Session>[], latest: newest as Stored<Session>[], first: first as Stored<Session> | undefined };
+}
+
+/**
  * The task's first session without an end, in primary-key order. The task's sessions are read in
  * one request: a filtered cursor would cost a round trip per session.
  */

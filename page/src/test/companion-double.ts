@@ -18,8 +18,8 @@ export interface CompanionDouble {
   send(name: string, data: unknown): void;
   /** Resolves once `count` requests have been recorded. */
   waitForRequests(count: number): Promise<RecordedRequest[]>;
-  /** Resolves once a stream is open; rejects after `timeoutMs`. */
-  streamOpened(timeoutMs?: number): Promise<void>;
+  /** Resolves once a stream is open. */
+  streamOpened(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -67,9 +67,9 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
   });
   await new Promise<void>((resolve) => server.listen(0, "localhost", resolve));
 
-  const until = (ready: () => boolean, timeoutMs = 5000) =>
+  const until = (ready: () => boolean) =>
     new Promise<void>((resolve, reject) => {
-      const timeout = setTimeout(() => reject(new Error("the companion double waited in vain")), timeoutMs);
+      const timeout = setTimeout(() => reject(new Error("the companion double waited in vain")), 5000);
       const check = () => (ready() ? (clearTimeout(timeout), resolve()) : waiters.push(check));
       check();
     });
@@ -86,7 +86,7 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
       await until(() => requests.length >= count);
       return requests.slice(0, count);
     },
-    streamOpened: (timeoutMs) => until(() => streams.size > 0, timeoutMs),
+    streamOpened: () => until(() => streams.size > 0),
     close() {
       for (const stream of streams) stream.end();
       return new Promise((resolve) => server.close(() => resolve()));

@@ -1,7 +1,6 @@
 import { useDeferredValue, useMemo } from "react";
 import { formatClock } from "../../engine/format";
 import { secondaryText } from "../../frame/kit/readable-color";
-import { useRecords } from "./useRecords";
 import { statsOf } from "../../store/stats";
 import { EmptyState } from "../tasks/EmptyState";
 import { headlineFigures } from "./analytics-data";
@@ -9,15 +8,15 @@ import { DailySessionActivity, FocusHoursByWeekday, ProjectBurndown, SessionLeng
 import { ProjectTimeAllocation, StatusDistribution } from "./OverviewPanels";
 import { ScreenHeader } from "./ScreenHeader";
 import { AnalyticsStatTile } from "./StatTiles";
+import { useRecords, type Records } from "./useRecords";
 
 const shell = "mx-auto flex w-full max-w-7xl flex-col gap-8 p-4 md:p-8";
 
 export function AnalyticsPage() {
   // The charts follow the records a step behind input: a long recount never holds up a click.
   const records = useDeferredValue(useRecords());
-  const stats = useMemo(() => records && statsOf(records.tasks, records.sessions, records.projects), [records]);
 
-  if (!records || !stats) return null;
+  if (!records) return null;
   if (records.tasks.length === 0 && records.sessions.length === 0) {
     return (
       <div className={shell}>
@@ -26,7 +25,6 @@ export function AnalyticsPage() {
       </div>
     );
   }
-  const figures = headlineFigures(stats);
   return (
     <div className={shell}>
       <ScreenHeader first="System" second="Performance" subtitle="Real-time Node Analytics" label="Status">
@@ -34,6 +32,27 @@ export function AnalyticsPage() {
           UPLINK ACTIVE
         </span>
       </ScreenHeader>
+      <OverviewFigures {...records} />
+      <TaskTimeBreakdown {...records} />
+      <DailySessionActivity sessions={records.sessions} />
+      <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
+        <FocusHoursByWeekday sessions={records.sessions} />
+        <SessionLengthDistribution sessions={records.sessions} />
+      </div>
+      <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
+        <ProjectBurndown {...records} />
+        <StatusFlowOverTime tasks={records.tasks} />
+      </div>
+    </div>
+  );
+}
+
+/** The headline tiles, the status ring and the project allocation: one count over all records. */
+function OverviewFigures({ tasks, sessions, projects }: Records) {
+  const stats = useMemo(() => statsOf(tasks, sessions, projects), [tasks, sessions, projects]);
+  const figures = headlineFigures(stats);
+  return (
+    <>
       <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
         <AnalyticsStatTile label="Total Focused Time" value={figures.focusedHours} suffix="hrs" glow="#de8eff" trendIcon="trending_up"
           trendText={`${formatClock(stats.totalFocusedTime)} tracked`} trendColor="#69fd5d" />
@@ -46,16 +65,6 @@ export function AnalyticsPage() {
         <StatusDistribution distribution={stats.statusDistribution} className="lg:col-span-4" />
         <ProjectTimeAllocation timePerProject={stats.timePerProject} className="lg:col-span-8" />
       </div>
-      <TaskTimeBreakdown {...records} />
-      <DailySessionActivity sessions={records.sessions} />
-      <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
-        <FocusHoursByWeekday sessions={records.sessions} />
-        <SessionLengthDistribution sessions={records.sessions} />
-      </div>
-      <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
-        <ProjectBurndown {...records} />
-        <StatusFlowOverTime tasks={records.tasks} />
-      </div>
-    </div>
+    </>
   );
 }

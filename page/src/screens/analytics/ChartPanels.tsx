@@ -1,7 +1,7 @@
 // The six chart panels of the analytics overview, each computing its own rows from the records.
 import { useMemo, useState } from "react";
 import { formatStatusLabel, statusColor } from "../../engine/status";
-import type { Records } from "./useRecords";
+import { primaryText } from "../../frame/kit/readable-color";
 import { taskStatuses } from "../../store/types";
 import { dailyRows, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
 import { hoursTick } from "./charts/axes";
@@ -12,8 +12,7 @@ import { StackedAreaChart } from "./charts/StackedAreaChart";
 import { ChartPanel } from "./ChartPanel";
 import { DateRangePicker, type PickedRange } from "./DateRangePicker";
 import { ProjectFilterSelect } from "./ProjectFilterSelect";
-import { primaryText } from "../../frame/kit/readable-color";
-
+import type { Records } from "./useRecords";
 
 const ticks: TickLook = { color: "#adaaaa", size: 10 };
 const dateTicks: TickLook = { color: "#adaaaa", size: 9 };

@@ -1,6 +1,7 @@
 import { useMemo, useState } from "react";
 import { cn } from "../../frame/kit/cn";
-import { useRecords } from "./useRecords";
+import { useLive, useSharedLive, valueOr } from "../../store/live";
+import { liveProjects, liveRecentSessions, liveTasks } from "../../store/queries";
 import { hoursTick } from "./charts/axes";
 import { BarChart, type TickLook } from "./charts/BarChart";
 import { ChartPanel } from "./ChartPanel";
@@ -8,27 +9,34 @@ import { ExportMenu } from "./ExportMenu";
 import { ScreenHeader } from "./ScreenHeader";
 import { SessionTable } from "./SessionTable";
 import { TimelineStatTile } from "./StatTiles";
-import { allocationColors, allocationWindows, latestSessions, resourceAllocation, sevenDayFigures, uptime, windowStart, type AllocationRow, type AllocationWindow } from "./timeline-data";
+import { allocationColors, allocationWindows, resourceAllocation, sevenDayFigures, uptime, windowStart, type AllocationRow, type AllocationWindow } from "./timeline-data";
 
 const ticks: TickLook = { color: "#888", size: 10 };
 const weekdayTicks: TickLook = { ...ticks, letterSpacing: "0.1em" };
 const tooltipLook = { background: "#0a0a0a", border: "#222", fontSize: 11, radius: 0, title: { color: "#888" } };
 
+/** The longest window the screen shows: every window starts at most 30 days before it is chosen. */
+const readSince = (openedAt: number) => new Date(windowStart("month", openedAt));
+
 export function TimelinePage() {
-  const records = useRecords();
   // The seven-day window is fixed when the screen opens.
   const [openedAt] = useState(Date.now);
   const [allocation, setAllocation] = useState<{ window: AllocationWindow; from: number }>(() => ({ window: "week", from: windowStart("week", Date.now()) }));
+  // Only the sessions of the last 30 days, the latest 20 and the first are read, through the index of starts.
+  const sessionsResult = useLive(() => liveRecentSessions(readSince(openedAt), 20), [openedAt]);
+  const tasksResult = useSharedLive(liveTasks);
+  const projectsResult = useSharedLive(liveProjects);
+  const sessions = sessionsResult.status === "ready" ? sessionsResult.value : undefined;
+  const tasks = tasksResult.status === "ready" ? tasksResult.value : undefined;
 
-  const sessions = records?.sessions;
-  const figures = useMemo(() => records && sevenDayFigures(records.sessions, records.tasks, openedAt, Date.now()), [records, openedAt]);
-  const running = useMemo(() => (sessions ? uptime(sessions, Date.now()) : undefined), [sessions]);
-  const rows = useMemo(() => (sessions ? resourceAllocation(sessions, allocation.from, Date.now()) : []), [sessions, allocation]);
-  const latest = useMemo(() => (sessions ? latestSessions(sessions) : []), [sessions]);
-  const taskById = useMemo(() => new Map(records?.tasks.map((t) => [t.id, t])), [records?.tasks]);
-  const projectById = useMemo(() => new Map(records?.projects.map((p) => [p.id, p])), [records?.projects]);
+  const figures = useMemo(() => sessions && tasks && sevenDayFigures(sessions.recent, tasks, openedAt, Date.now()), [sessions, tasks, openedAt]);
+  const running = useMemo(() => (sessions ? uptime(sessions.first, Date.now()) : undefined), [sessions]);
+  const rows = useMemo(() => (sessions ? resourceAllocation(sessions.recent, allocation.from, Date.now()) : []), [sessions, allocation]);
+  const taskById = useMemo(() => new Map(tasks?.map((t) => [t.id, t])), [tasks]);
+  const projectById = useMemo(() => new Map(valueOr(projectsResult, []).map((p) => [p.id, p])), [projectsResult]);
 
-  if (!records || !figures) return null;
+  if (!sessions || !figures || projectsResult.status !== "ready") return null;
+  const latest = sessions.latest;
   const tiles = [
     { label: "Weekly Output", value: figures.weeklyHours.toFixed(1), suffix: "hrs", borderColor: "#00fbfb", trend: figures.weeklyHours > 0 ? "+active" : "idle", trendUp: figures.weeklyHours > 0 },
     { label: "Deep Work Ratio", value: String(figures.deepWorkRatio), suffix: "%", borderColor: "#de8eff", trend: figures.deepWorkRatio >= 50 ? "optimal" : "below target", trendUp: figures.deepWorkRatio >= 50 },

@@ -9,12 +9,20 @@ import { exportFileName, sessionsCsv } from "./sessions-csv";
 
 export type ExportFormat = "csv" | "json";
 
+/** Sessions read per request: each part is turned into records in a task of its own, so years of sessions never hold up the window at once. */
+const sessionsPerRead = 10_000;
+
 async function readRecords() {
-  return db.transaction("r", db.tasks, db.projects, db.sessions, async () => ({
-    tasks: (await db.tasks.toArray()) as Stored<Task>[],
-    projects: (await db.projects.toArray()) as Stored<Project>[],
-    sessions: (await db.sessions.toArray()) as Stored<Session>[],
-  }));
+  return db.transaction("r", db.tasks, db.projects, db.sessions, async () => {
+    const sessions: Stored<Session>[] = [];
+    for (let after = -Infinity; ; ) {
+      const part = (await db.sessions.where(":id").above(after).limit(sessionsPerRead).toArray()) as Stored<Session>[];
+      for (const session of part) sessions.push(session);
+      if (part.length < sessionsPerRead) break;
+      after = part[part.length - 1]!.id;
+    }
+    return { tasks: (await db.tasks.toArray()) as Stored<Task>[], projects: (await db.projects.toArray()) as Stored<Project>[], sessions };
+  });
 }
 
 const count = (n: number, what: string) => `${n.toLocaleString("en-US")} ${what}${n === 1 ? "" : "s"}`;
@@ -28,7 +36,7 @@ export async function exportRawData(format: ExportFormat): Promise<void> {
         ? [exportFileName("sessions", "csv"), await sessionsCsv(sessions, tasks, projects), "text/csv", count(sessions.length, "session")]
         : [
             exportFileName("data", "json"),
-            JSON.stringify(snapshotOf(tasks, projects, sessions), null, 2),
+            JSON.stringify(snapshotOf(tasks, projects, sessions)),
             "application/json",
             `${count(tasks.length, "task")}, ${count(projects.length, "project")} and ${count(sessions.length, "session")}`,
           ];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { aClosedSession, aStoredTask } from "../../test/fixtures";
-import { latestSessions, resourceAllocation, sessionIntensity, sessionRowStatus, sevenDayFigures, uptime, windowStart } from "./timeline-data";
+import { resourceAllocation, sessionIntensity, sessionRowStatus, sevenDayFigures, uptime, windowStart } from "./timeline-data";
 
 const minute = 60_000;
 const task = aStoredTask;
@@ -74,16 +74,8 @@ describe("seven-day figures", () => {
 describe("uptime and the session table", () => {
   it("runs from the earliest start; hours pass 99", () => {
     const now = new Date(2026, 0, 14, 12).getTime();
-    expect(uptime([closed(1, new Date(now - 100 * 60 * minute - 5000), 1), closed(1, new Date(now - minute), 1)], now)).toBe("100:00:05");
-    expect(uptime([], now)).toBe("00:00:00");
-  });
-
-  it("keeps the 20 latest starts, newest first, equal starts in their order", () => {
-    const sessions = Array.from({ length: 30 }, (_, i) => ({ ...closed(1, new Date(2026, 0, 1 + (i % 15), 9), 10), id: i + 1 }));
-    const latest = latestSessions(sessions);
-    expect(latest).toHaveLength(20);
-    expect(latest.slice(0, 3).map((s) => s.id)).toEqual([15, 30, 14]);
-    expect(latest.slice(-3).map((s) => s.id)).toEqual([22, 6, 21]);
+    expect(uptime(closed(1, new Date(now - 100 * 60 * minute - 5000), 1), now)).toBe("100:00:05");
+    expect(uptime(undefined, now)).toBe("00:00:00");
   });
 
   it("shows a running session in progress and a deleted task's session done", () => {

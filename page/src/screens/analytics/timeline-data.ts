@@ -78,28 +78,9 @@ export function sevenDayFigures(sessions: readonly Session[], tasks: readonly Ta
 }
 
 /** From the earliest session start to now, as hh:mm:ss; "00:00:00" without sessions. */
-export function uptime(sessions: readonly Session[], now: number): string {
-  let earliest = Infinity;
-  for (const session of sessions) {
-    const start = dateTime(session.start);
-    if (start < earliest) earliest = start;
-  }
-  return Number.isFinite(earliest) ? formatClock(now - earliest) : formatClock(0);
-}
-
-/** The `count` sessions with the latest start, newest first. */
-export function latestSessions<T extends Session>(sessions: readonly T[], count = 20): T[] {
-  const latest: T[] = [];
-  for (const session of sessions) {
-    const start = dateTime(session.start);
-    if (Number.isNaN(start)) continue;
-    if (latest.length === count && start <= dateTime(latest[count - 1]!.start)) continue;
-    let at = latest.findIndex((s) => start > dateTime(s.start));
-    if (at < 0) at = latest.length;
-    latest.splice(at, 0, session);
-    if (latest.length > count) latest.pop();
-  }
-  return latest;
+export function uptime(earliest: Session | undefined, now: number): string {
+  const start = earliest ? dateTime(earliest.start) : NaN;
+  return formatClock(Number.isNaN(start) ? 0 : now - start);
 }
 
 /** The status a table row shows: running sessions are in progress, a deleted task's sessions done. */
