@@ -30,7 +30,7 @@ describe("routes and navigation", () => {
     ["/tasks/7", "TASK NOT FOUND"],
     ["/projects/new", "CREATE_PROJECT"],
     ["/projects/7", "PROJECT_NOT_FOUND"],
-    ["/Analytics/Timeline/", "TIMELINE"],
+    ["/Analytics/Timeline/", "EXECUTION\nTIMELINE"],
   ])("%s shows the screen %s", async (path, name) => {
     await open(path);
     await expect.poll(heading).toBe(name);
