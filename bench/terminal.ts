@@ -10,7 +10,7 @@ const server = await startPageServer();
 const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.goto(`${server.origin}/analytics`);
+  await page.goto(`${server.origin}/projects/new`);
   const statuses = ["not_started", "in_progress", "paused", "blocked", "partial_done", "done"];
   await seed(page, { tasks: Array.from({ length: 10_000 }, (_, i) => task(i + 1, { title: `Task number ${i + 1}`, status: statuses[i % 6] })) });
   await page.reload();

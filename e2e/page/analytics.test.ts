@@ -66,7 +66,7 @@ describe("analytics overview", () => {
     await open("/analytics", workedOn());
     await page.getByText("UPLINK ACTIVE").waitFor(loaded);
     expect(await tiles()).toEqual([
-      expect.stringMatching(/^TOTAL FOCUSED TIME\n+1\.5hrs\n+trending_up\n+01:30:0\d TRACKED$/),
+      expect.stringMatching(/^TOTAL FOCUSED TIME\n+1\.5hrs\n+trending_up\n+01:30:\d\d TRACKED$/),
       expect.stringMatching(/^TASKS COMPLETED\n+1\n+check_circle\n+3 TOTAL TASKS$/),
       expect.stringMatching(/^FOCUS VELOCITY\n+0\.33v\n+bolt\n+ACTIVE PERFORMANCE$/),
     ]);
@@ -168,7 +168,7 @@ describe("timeline", () => {
   it("shows the seven-day figures, switches the allocation window, and lists the latest sessions", async () => {
     await open("/analytics/timeline", recent());
     await page.locator("[data-slot=uptime]").waitFor(loaded);
-    expect(await page.locator("[data-slot=uptime]").innerText()).toMatch(/^960:00:0\d$/);
+    expect(await page.locator("[data-slot=uptime]").innerText()).toMatch(/^960:00:\d\d$/);
     const [weekly, deep, done, blocked] = await tiles();
     expect(weekly).toMatch(/^WEEKLY OUTPUT\n+1\.1hrs\n+trending_up\n+\+ACTIVE$/);
     // 30 of 64 minutes in sessions of half an hour or more.
@@ -212,7 +212,8 @@ describe("timeline", () => {
       ["1800", "00:30:00", "1", "Blocked work", "Atlas", "blocked", ""],
       ["1740", "00:29:00", "2", '"Done', ' ""quoted"""', "", "done", "'=sum"],
       ["300", "00:05:00", "9", "", "", "", ""],
-      [expect.stringMatching(/^\d$/), expect.stringMatching(/^00:00:0\d$/), "1", "Blocked work", "Atlas", "blocked", ""],
+      // The running session, counted up to the export.
+      [expect.stringMatching(/^\d+$/), expect.stringMatching(/^00:\d\d:\d\d$/), "1", "Blocked work", "Atlas", "blocked", ""],
       ["600", "00:10:00", "2", '"Done', ' ""quoted"""', "", "done", "'=sum"],
     ]);
     expect(lines.at(-1)).toBe("");

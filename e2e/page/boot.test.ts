@@ -26,7 +26,7 @@ describe("page boot", () => {
 
   it.each([
     ["/tasks/12", "TASK NOT FOUND"],
-    ["/analytics/timeline/", "TIMELINE"],
+    ["/analytics/timeline/", "EXECUTION\nTIMELINE"],
     ["/PROJECTS", "PROJECTS"],
   ])("shows the page at the deep link %s and after a reload", async (path, shown) => {
     await page.goto(`${browser.origin}${path}`);

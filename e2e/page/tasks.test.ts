@@ -613,10 +613,10 @@ describe("layout of the task screens", () => {
     await page.waitForURL(`${server.origin}/tasks/60`);
     await expect.poll(() => page.evaluate(() => scrollY)).toBe(0);
     await page.goBack();
-    // Back where it was, or as far as the page, drawn anew, now reaches.
+    // Back where it was, or as far as the page, drawn anew, now reaches; while it is still being
+    // drawn it may briefly be shorter, so the two conditions are awaited together.
     await expect
-      .poll(() => page.evaluate((was) => scrollY - Math.min(was, document.documentElement.scrollHeight - innerHeight), y))
-      .toBeGreaterThan(-5);
-    expect(await page.evaluate(() => scrollY)).toBeGreaterThan(200);
+      .poll(() => page.evaluate((was) => scrollY > 200 && scrollY - Math.min(was, document.documentElement.scrollHeight - innerHeight) > -5, y))
+      .toBe(true);
   });
 });
