@@ -473,8 +473,17 @@ describe("accessibility", () => {
     }, theme);
     await page.reload();
     await page.waitForSelector("[data-timer-entry]");
-    const result = await new AxeBuilder({ page }).exclude("[data-slot=content]").analyze();
-    const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
-    expect(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+    // axe tells an icon from text only once the icon font has been drawn.
+    await page.waitForFunction(() => document.fonts.status === "loaded");
+    const findings = async () => {
+      const result = await new AxeBuilder({ page }).exclude("[data-slot=content]").analyze();
+      const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+      return bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+    };
+    expect(await findings()).toEqual([]);
+    // Expanded, the running and the paused timer show at once (the carousel shows one at a time).
+    await page.getByRole("button", { name: "Switch to expanded mode" }).click();
+    await page.locator("[data-timer-entry=paused]").waitFor();
+    expect(await findings()).toEqual([]);
   });
 });

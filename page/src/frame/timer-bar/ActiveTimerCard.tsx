@@ -5,6 +5,7 @@ import { useLive } from "../../store/live";
 import { liveTask } from "../../store/queries";
 import type { Session, Stored, Task } from "../../store/types";
 import { Button } from "../kit/button";
+import { tertiaryText } from "../kit/readable-color";
 import { Icon } from "../kit/Icon";
 import { playTimerPause } from "../sound/cues";
 import { toast } from "../toast";
@@ -29,7 +30,9 @@ export function ActiveTimerCard({ session, pauseTask }: Props) {
   };
   return (
     <div className="flex min-w-0 items-center gap-3 px-4 py-2" data-timer-entry="active">
-      <Icon name="play_arrow" size={20} className="pulse-active text-tertiary" />
+      <span className="flex" style={{ color: tertiaryText }}>
+        <Icon name="play_arrow" size={20} className="pulse-active" />
+      </span>
       <Link
         to={`/tasks/${session.taskId}`}
         className="min-w-0 flex-1 truncate text-[10px] tracking-widest text-foreground uppercase hover:text-secondary"

@@ -6,6 +6,7 @@ import { useLive } from "../../store/live";
 import { liveSessions } from "../../store/queries";
 import type { Stored, Task } from "../../store/types";
 import { Button } from "../kit/button";
+import { tertiaryText } from "../kit/readable-color";
 import { Icon } from "../kit/Icon";
 import { playTimerStart } from "../sound/cues";
 import { toast } from "../toast";
@@ -35,7 +36,7 @@ export const PausedTimerCard = memo(function PausedTimerCard({ task, startTask }
         {task.title}
       </Link>
       <span className="font-mono text-xl font-bold tracking-tight text-muted-foreground tabular-nums">{formatClock(tracked)}</span>
-      <Button variant="ghost" size="icon-sm" aria-label={`Resume ${task.title}`} onClick={resume} className="text-tertiary">
+      <Button variant="ghost" size="icon-sm" aria-label={`Resume ${task.title}`} onClick={resume} style={{ color: tertiaryText }}>
         <Icon name="play_arrow" size={20} />
       </Button>
     </div>
