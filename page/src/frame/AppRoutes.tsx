@@ -16,6 +16,8 @@ const NewProjectPage = lazy(() => import("../screens/projects/NewProjectPage").t
 const ProjectDetailPage = lazy(() => import("../screens/projects/ProjectDetailPage").then((m) => ({ default: m.ProjectDetailPage })));
 const AnalyticsPage = lazy(() => import("../screens/analytics/AnalyticsPage").then((m) => ({ default: m.AnalyticsPage })));
 const TimelinePage = lazy(() => import("../screens/analytics/TimelinePage").then((m) => ({ default: m.TimelinePage })));
+const ActivityLogPage = lazy(() => import("../screens/activity/ActivityLogPage").then((m) => ({ default: m.ActivityLogPage })));
+const ArchivePage = lazy(() => import("../screens/archive/ArchivePage").then((m) => ({ default: m.ArchivePage })));
 const DependencyGraphPage = lazy(() => import("../screens/graph/DependencyGraphPage").then((m) => ({ default: m.DependencyGraphPage })));
 
 /** The screens built so far; the others show their route's name. */
@@ -30,6 +32,8 @@ const screens: Partial<Record<string, React.ComponentType>> = {
   dependencies: DependencyGraphPage,
   analytics: AnalyticsPage,
   "analytics/timeline": TimelinePage,
+  activity: ActivityLogPage,
+  archive: ArchivePage,
 };
 
 /** Every path and its screen; fixed paths such as tasks/new rank before tasks/:id. */

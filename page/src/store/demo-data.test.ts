@@ -26,7 +26,7 @@ describe("seedDemoData", () => {
     const mine = await addTask({ title: "mine" });
     await addSession(mine.id, new Date());
     await addNotification("kept", "a notification");
-    await logActivity({ action: "task_created", title: "kept" });
+    await logActivity("task_created", "kept");
     const before = Date.now();
     await seedDemoData();
 

@@ -10,12 +10,10 @@ import { useLive, useSharedLive, valueOr } from "../../store/live";
 import { liveOpenSessions, liveSessions, liveTaskActivity } from "../../store/queries";
 import type { Id, Stored, Task } from "../../store/types";
 import { MarkdownView } from "../tasks/MarkdownView";
-import { taskActivityStyles } from "../tasks/TaskActivityList";
+import { activityStyle, graphPanelActions } from "../activity/activity-styles";
 
 const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 /** The actions the panel styles; any other shows as `info`. */
-const panelActions = new Set(["debug_log", "timer_started", "timer_paused", "timer_stopped", "task_completed", "task_status_changed", "task_created"]);
-const otherAction = { icon: "info", color: "#484847" };
 const timerButton = "flex flex-1 items-center justify-center gap-1 border px-3 py-2 text-xs font-bold tracking-widest uppercase disabled:cursor-not-allowed disabled:opacity-30";
 
 function Field({ name, children }: { name: string; children: React.ReactNode }) {
@@ -123,7 +121,7 @@ export function GraphTaskPanel({ task, allTasks, taskMap, onClose }: Props) {
         <Field name={`Activity Log (${activity.length})`}>
           <ul className="flex max-h-48 flex-col gap-2 overflow-y-auto">
             {activity.map((entry) => {
-              const style = panelActions.has(entry.action) ? taskActivityStyles[entry.action]! : otherAction;
+              const style = activityStyle(entry.action, graphPanelActions);
               return (
                 <li key={entry.id} className="flex gap-2 text-xs">
                   <Icon name={style.icon} size={16} style={{ color: style.color }} />

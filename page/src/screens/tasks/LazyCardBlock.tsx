@@ -35,7 +35,16 @@ export const cardGrid = "grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3";
  * last height keeps the layout. Each drawn card holds its own live queries, so this bounds their
  * number too.
  */
-export const LazyCardBlock = memo(function LazyCardBlock({ tasks, grid = cardGrid }: { tasks: readonly Stored<Task>[]; grid?: string }) {
+export const LazyCardBlock = memo(function LazyCardBlock({
+  tasks,
+  grid = cardGrid,
+  render = (task) => <TickingCard key={task.id} task={task} />,
+}: {
+  tasks: readonly Stored<Task>[];
+  grid?: string;
+  /** One task's element; a ticking card unless given. */
+  render?: (task: Stored<Task>) => ReactNode;
+}) {
   const box = useRef<HTMLDivElement>(null);
   const [near, setNear] = useState(false);
   const height = useRef(Math.ceil(tasks.length / 3) * estimatedRowHeight);
@@ -54,7 +63,7 @@ export const LazyCardBlock = memo(function LazyCardBlock({ tasks, grid = cardGri
   }, []);
   return (
     <div ref={box} data-slot="card-block" className={near ? grid : undefined} style={near ? undefined : { height: height.current }}>
-      {near && tasks.map((task) => <TickingCard key={task.id} task={task} />)}
+      {near && tasks.map(render)}
     </div>
   );
 });

@@ -1,22 +1,9 @@
 import { formatActivityTime } from "../../engine/format";
 import { Icon } from "../../frame/kit/Icon";
 import type { ActivityLog, Stored } from "../../store/types";
+import { activityStyle, taskDetailActions } from "../activity/activity-styles";
 import { MarkdownView } from "./MarkdownView";
 
-export const taskActivityStyles: Readonly<Record<string, { icon: string; color: string }>> = {
-  debug_log: { icon: "bug_report", color: "#ffeb3b" },
-  timer_started: { icon: "play_circle", color: "#00fbfb" },
-  timer_paused: { icon: "pause_circle", color: "#de8eff" },
-  timer_stopped: { icon: "stop_circle", color: "#ff6e84" },
-  task_completed: { icon: "task_alt", color: "#69fd5d" },
-  task_partial_done: { icon: "pending", color: "#b90afc" },
-  task_status_changed: { icon: "sync", color: "#00fbfb" },
-  task_created: { icon: "add_task", color: "#69fd5d" },
-  dependency_added: { icon: "account_tree", color: "#00fbfb" },
-  task_linked: { icon: "link", color: "#00fbfb" },
-  link_added: { icon: "add_link", color: "#00fbfb" },
-};
-const otherAction = { icon: "info", color: "#484847" };
 
 export function TaskActivityList({ entries }: { entries: readonly Stored<ActivityLog>[] }) {
   if (entries.length === 0) return null;
@@ -29,7 +16,7 @@ export function TaskActivityList({ entries }: { entries: readonly Stored<Activit
       <hr />
       <ul className="flex flex-col gap-2">
         {entries.map((entry) => {
-          const style = Object.hasOwn(taskActivityStyles, entry.action) ? taskActivityStyles[entry.action]! : otherAction;
+          const style = activityStyle(entry.action, taskDetailActions);
           return (
             <li key={entry.id} data-action={entry.action} className="flex gap-3 border-l-2 bg-card p-3" style={{ borderColor: style.color }}>
               <Icon name={style.icon} size={18} style={{ color: style.color }} />
