@@ -77,7 +77,7 @@ const measureScript = `
 
 const panelsDrawn = `const panels = [...document.querySelectorAll("[data-panel]")];
   return panels.length === 6 && panels.every((p) => p.querySelector("svg path, svg rect"))`;
-const archiveShown = `return document.querySelector("h1")?.textContent === "Archive"`;
+const neutralShown = `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`;
 
 const row = (label: string, value: string) => console.log(`${label.padEnd(60)}${value.padStart(12)}`);
 type Drawn = { ms: number; gap: number; task: number | null };
@@ -94,13 +94,13 @@ try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const async = <T>(script: string, ...args: unknown[]) =>
     page.evaluate(({ script, args }) => new Promise((resolve) => new Function(script)(...args, resolve)), { script, args }) as Promise<T>;
-  await page.goto(`${server.origin}/archive`);
+  await page.goto(`${server.origin}/projects/new`);
   await page.locator("h1").first().waitFor();
   if ((await async<string>(seedScript)) !== "seeded") throw new Error("seeding failed");
-  await page.goto(`${server.origin}/archive`);
+  await page.goto(`${server.origin}/projects/new`);
   await page.locator("h1").first().waitFor();
   for (const visit of ["first visit", "again"]) {
-    await async(measureScript, "/archive", archiveShown);
+    await async(measureScript, "/projects/new", neutralShown);
     report(visit, await async<Drawn>(measureScript, "/analytics", panelsDrawn));
   }
 
@@ -140,10 +140,10 @@ try {
   await session.setScriptTimeout(300_000);
   await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
   if ((await session.executeAsync<string>(seedScript)) !== "seeded") throw new Error("seeding failed");
-  await session.navigate("zandrel://localhost/archive");
-  await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("h1") || null`).then((v) => v ?? undefined), "the archive");
+  await session.navigate("zandrel://localhost/projects/new");
+  await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("h1") || null`).then((v) => v ?? undefined), "a light screen");
   for (const visit of ["first visit", "again"]) {
-    await session.executeAsync(measureScript, "/archive", archiveShown);
+    await session.executeAsync(measureScript, "/projects/new", neutralShown);
     report(visit, await session.executeAsync<Drawn>(measureScript, "/analytics", panelsDrawn));
   }
   await session.close();

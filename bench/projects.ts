@@ -113,7 +113,7 @@ async function measureAll({ name, async, reload }: Engine) {
   const row = (label: string, value: string) => console.log(`${label.padEnd(52)}${value.padStart(10)}`);
   // Each screen twice: the first visit also loads the screen's code.
   for (const visit of ["first visit", "again"]) {
-    await async(measureScript, "/archive", `return document.querySelector("h1")?.textContent === "Archive"`);
+    await async(measureScript, "/projects/new", `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`);
     const graph = await async<{ ms: number; gap: number }>(measureScript, "/dependencies", graphDrawn);
     row(`graph drawn (${visit})`, `${graph.ms} ms`);
     row("  longest gap between frames meanwhile", `${graph.gap} ms`);
@@ -125,7 +125,7 @@ async function measureAll({ name, async, reload }: Engine) {
     ["project detail, 2,000 tasks, 20,000 sessions", "/projects/500", detailDrawn],
   ] as const) {
     for (const visit of ["first visit", "again"]) {
-      await async(measureScript, "/archive", `return document.querySelector("h1")?.textContent === "Archive"`);
+      await async(measureScript, "/projects/new", `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`);
       const result = await async<{ ms: number; gap: number }>(measureScript, path, ready);
       row(`${label} (${visit})`, `${result.ms} ms`);
       row("  longest gap between frames meanwhile", `${result.gap} ms`);
@@ -144,7 +144,7 @@ try {
     // The same scripts as under WebDriver: the last argument is the answer's callback.
     async: (script, ...args) => page.evaluate(({ script, args }) => new Promise((resolve) => new Function(script)(...args, resolve)), { script, args }),
     reload: async () => {
-      await page.goto(`${server.origin}/archive`);
+      await page.goto(`${server.origin}/projects/new`);
       await page.locator("h1").first().waitFor();
     },
   });
@@ -162,8 +162,8 @@ try {
     name: "the real program (WebKitGTK)",
     async: (script, ...args) => session.executeAsync(script, ...args),
     reload: async () => {
-      await session.navigate("zandrel://localhost/archive");
-      await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("h1") || null`).then((v) => v ?? undefined), "the archive");
+      await session.navigate("zandrel://localhost/projects/new");
+      await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("h1") || null`).then((v) => v ?? undefined), "a light screen");
     },
   });
   await session.close();

@@ -1,0 +1,137 @@
+import AxeBuilder from "@axe-core/playwright";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
+import { browserPage } from "../support/browser-page";
+import { seed, task, type Seed } from "../support/seed";
+
+// The archive and the activity log in Chromium, writing to the recording companion.
+const browser = browserPage({ width: 1280, height: 800 });
+let companion: CompanionDouble;
+let page: Page;
+
+beforeAll(async () => {
+  companion = await startCompanionDouble();
+  companion.snapshot = { status: 503, body: {} };
+});
+afterAll(() => companion?.close());
+beforeEach(() => {
+  page = browser.page;
+  companion.requests.length = 0;
+});
+
+// Screens are loaded when first opened; a loaded machine takes its time.
+const loaded = { timeout: 20_000 };
+
+async function open(path: string, records: Seed = {}, theme = "dark") {
+  await page.goto(`${browser.origin}${path}`);
+  await seed(page, { ...records, settings: [...(records.settings ?? []), { id: 99, key: "serverPort", value: companion.port }] });
+  await page.evaluate((t) => localStorage.setItem("theme", t), theme);
+  await page.reload();
+  await page.locator("[data-slot=content]").waitFor();
+}
+
+async function axeFindings(): Promise<string[]> {
+  const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();
+  return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+const project = (id: number, name: string) => ({ id, name, color: "#00fbfb", type: "active_project", createdAt: Date.now() });
+
+describe("archive", () => {
+  const hour = 3_600_000;
+  const records = (): Seed => {
+    const now = Date.now();
+    return {
+      projects: [project(1, "Atlas")],
+      tasks: [
+        task(1, { title: "Earlier", status: "done", projectId: 1, updatedAt: now - 2 * hour }),
+        task(2, { title: "Later", status: "done", updatedAt: now - hour }),
+        task(3, { title: "Open", status: "in_progress" }),
+      ],
+    };
+  };
+
+  it("counts every done task, lists the newest change first, and filters by project", async () => {
+    await open("/archive", records());
+    await page.getByText("2 tasks completed").waitFor(loaded);
+    await expect.poll(() => page.locator("[data-slot=archive-row]").allInnerTexts()).toEqual([expect.stringContaining("Later"), expect.stringContaining("Earlier")]);
+    const filter = page.getByRole("combobox", { name: "Filter by project" });
+    // Keyboard: typing on the closed select takes the choice.
+    await filter.focus();
+    await page.keyboard.press("u");
+    await expect.poll(() => page.locator("[data-slot=archive-row]").allInnerTexts()).toEqual([expect.stringContaining("Later")]);
+    await filter.focus();
+    await page.keyboard.press("a");
+    await page.keyboard.press("t");
+    await expect.poll(() => page.locator("[data-slot=archive-row]").allInnerTexts()).toEqual([expect.stringContaining("Earlier")]);
+    await page.getByText("2 tasks completed").waitFor();
+  });
+
+  it("reopens a task with one request, and shows the empty state when none is left", async () => {
+    await open("/archive", { tasks: [task(5, { title: "Finished", status: "done" })] });
+    await page.getByText("1 task completed").waitFor(loaded);
+    const reopen = page.getByRole("button", { name: "Reopen Finished" });
+    await reopen.focus();
+    await page.keyboard.press("Enter");
+    await page.getByText("No Archived Tasks").waitFor();
+    await page.getByText("0 tasks completed").waitFor();
+    await companion.waitForRequests(1);
+    expect(companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }))).toEqual([
+      { method: "PATCH", path: "/api/tasks/5", body: { status: "in_progress" } },
+    ]);
+  });
+
+  it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
+    await open("/archive", records(), theme);
+    await page.locator("[data-slot=archive-row]").first().waitFor(loaded);
+    expect(await axeFindings()).toEqual([]);
+  });
+});
+
+describe("activity log", () => {
+  const entries = (count: number) =>
+    Array.from({ length: count }, (_, i) => ({
+      id: i + 1,
+      action: i === 0 ? "tag_added" : i === 1 ? "something_else" : "timer_started",
+      title: `Event ${i + 1}`,
+      ...(i === 0 ? { detail: "Added **urgent**", entityType: "task", entityId: 7 } : {}),
+      ...(i === 1 ? { entityType: "task" } : {}),
+      createdAt: Date.now() - (count - i) * 60_000,
+    }));
+
+  it("loads the newest 100 of 140, shows 50, and reveals the rest on scrolling to the end", async () => {
+    await open("/activity", { activityLogs: entries(140) });
+    const header = page.getByText(/events recorded/);
+    await expect.poll(() => header.textContent(), loaded).toBe("100 events recorded · showing 50");
+    expect(await page.locator("li[data-action]").count()).toBe(50);
+    await page.getByText("Loading more · 50 remaining").waitFor();
+    await page.locator("li[data-action]").last().scrollIntoViewIfNeeded();
+    await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+    await expect.poll(() => page.locator("li[data-action]").count()).toBe(100);
+    expect(await header.textContent()).toBe("100 events recorded");
+    expect(await page.getByText(/Loading more/).count()).toBe(0);
+    // Newest first: entry 140 at the top, entry 41 last.
+    expect(await page.locator("li[data-action]").first().textContent()).toContain("Event 140");
+    expect(await page.locator("li[data-action]").last().textContent()).toContain("Event 41");
+  });
+
+  it("styles actions from the shared table, unknown ones as info, and clears the log", async () => {
+    await open("/activity", { activityLogs: entries(30) });
+    await expect.poll(() => page.getByText(/events recorded/).textContent(), loaded).toBe("30 events recorded");
+    const tagged = page.locator('li[data-action="tag_added"]');
+    expect(await tagged.innerText()).toMatch(/^label\n+EVENT 1\n[\s\S]*Added urgent\n+TAG ADDED\n*task #7$/);
+    expect(await page.locator('li[data-action="something_else"]').innerText()).toMatch(/^info\n[\s\S]*SOMETHING ELSE\n*task$/);
+    const clear = page.getByRole("button", { name: "Clear Log" });
+    await clear.focus();
+    await page.keyboard.press("Enter");
+    await page.getByText("No activity recorded yet. Start working to see events here.").waitFor();
+    expect(await page.getByRole("button", { name: "Clear Log" }).count()).toBe(0);
+  });
+
+  it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
+    await open("/activity", { activityLogs: entries(30) }, theme);
+    await page.locator("li[data-action]").first().waitFor(loaded);
+    expect(await axeFindings()).toEqual([]);
+  });
+});
