@@ -1,4 +1,4 @@
-// Takes screenshots of the frame, the terminal, the task, project and analytics screens and the graph in both themes at 1280 × 800, 1024 × 700 and
+// Takes screenshots of the frame, the terminal, the task, project, analytics and administration screens and the graph in both themes at 1280 × 800, 1024 × 700 and
 // 390 × 844, with timers, notifications and keyboard focus, into build/screenshots. For looking at,
 // not for asserting.
 import { mkdirSync } from "node:fs";
@@ -52,6 +52,11 @@ try {
             return { id: 10 + i, taskId: 1 + (i % 6), start, end: start + ((i * 13) % 24) * 600_000 + 300_000 };
           }),
         ],
+        activityLogs: [
+          { id: 1, action: "task_created", title: "Created: Write the launch report", entityType: "task", entityId: 1, createdAt: now - 7_200_000 },
+          { id: 2, action: "timer_started", title: "Started: Write the launch report", detail: "From the **dashboard**", entityType: "task", entityId: 1, createdAt: now - 3_723_000 },
+          { id: 3, action: "task_completed", title: "Completed: Survey", entityType: "task", entityId: 6, createdAt: now - 600_000 },
+        ],
         notifications: [
           { id: 1, title: "Task Created", message: "New task: Plan the sprint", type: "success", read: false, createdAt: now - 120_000 },
           { id: 2, title: "Task Reminder", message: "You are working on: Write the launch report (Atlas)", type: "info", read: true, createdAt: now - 7_200_000 },
@@ -90,6 +95,8 @@ try {
         ["/projects", "projects"],
         ["/projects/new", "project-form"],
         ["/projects/1", "project-detail"],
+        ["/archive", "archive"],
+        ["/activity", "activity"],
         ["/analytics", "analytics"],
         ["/analytics/timeline", "timeline"],
         ["/dependencies", "graph"],

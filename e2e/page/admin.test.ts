@@ -61,9 +61,8 @@ describe("archive", () => {
     await filter.focus();
     await page.keyboard.press("u");
     await expect.poll(() => page.locator("[data-slot=archive-row]").allInnerTexts()).toEqual([expect.stringContaining("Later")]);
-    await filter.focus();
-    await page.keyboard.press("a");
-    await page.keyboard.press("t");
+    await filter.click();
+    await page.getByRole("option", { name: "Atlas" }).click();
     await expect.poll(() => page.locator("[data-slot=archive-row]").allInnerTexts()).toEqual([expect.stringContaining("Earlier")]);
     await page.getByText("2 tasks completed").waitFor();
   });
@@ -76,8 +75,7 @@ describe("archive", () => {
     await page.keyboard.press("Enter");
     await page.getByText("No Archived Tasks").waitFor();
     await page.getByText("0 tasks completed").waitFor();
-    await companion.waitForRequests(1);
-    expect(companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }))).toEqual([
+    await expect.poll(() => companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }))).toEqual([
       { method: "PATCH", path: "/api/tasks/5", body: { status: "in_progress" } },
     ]);
   });
@@ -120,8 +118,8 @@ describe("activity log", () => {
     await open("/activity", { activityLogs: entries(30) });
     await expect.poll(() => page.getByText(/events recorded/).textContent(), loaded).toBe("30 events recorded");
     const tagged = page.locator('li[data-action="tag_added"]');
-    expect(await tagged.innerText()).toMatch(/^label\n+EVENT 1\n[\s\S]*Added urgent\n+TAG ADDED\n*task #7$/);
-    expect(await page.locator('li[data-action="something_else"]').innerText()).toMatch(/^info\n[\s\S]*SOMETHING ELSE\n*task$/);
+    expect(await tagged.innerText()).toMatch(/^label\n+EVENT 1\n[\s\S]*Added urgent\n+TAG ADDED\n*TASK #7$/);
+    expect(await page.locator('li[data-action="something_else"]').innerText()).toMatch(/^info\n[\s\S]*SOMETHING ELSE\n*TASK$/);
     const clear = page.getByRole("button", { name: "Clear Log" });
     await clear.focus();
     await page.keyboard.press("Enter");
