@@ -72,7 +72,7 @@ describe("seedDemoData", () => {
     expect(id("Set up database schema")).toBeGreaterThan(30);
     expect(tasks.get("Add analytics dashboard")!.dependencies).toEqual([id("Implement timer system")]);
     expect(tasks.get("Implement notification system")!.dependencies).toEqual([id("Implement timer system"), id("Build dependency graph visualization")]);
-    expect(tasks.get("Build CRUD endpoints for resources")!.dependencies).toEqual([id("Design API schema with OpenAPI spec"), id("Implement authentication middleware")]);
+    expect(tasks.get("Build CRUD endpoints for resources")!.dependencies).toEqual([id("Design the API schema in OpenAPI"), id("Implement authentication middleware")]);
     expect(tasks.get("Set up CI/CD pipeline")!.dependencies).toEqual([id("Build CRUD endpoints for resources")]);
     expect(tasks.get("Build vault UI with master password")!.dependencies).toEqual([id("Implement vault storage engine")]);
     expect(tasks.get("Write project README files")!.projectId).toBeUndefined();
