@@ -1,35 +1,26 @@
 import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { CompanionDouble } from "../../page/src/test/companion-double";
 import { browserPage } from "../support/browser-page";
-import { seed, task, type Seed } from "../support/seed";
+import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
+import { task, type Seed } from "../support/seed";
 
 // The archive and the activity log in Chromium, writing to the recording companion.
 const browser = browserPage({ width: 1280, height: 800 });
+const recording = recordingCompanion();
 let companion: CompanionDouble;
 let page: Page;
 
-beforeAll(async () => {
-  companion = await startCompanionDouble();
-  companion.snapshot = { status: 503, body: {} };
-});
-afterAll(() => companion?.close());
 beforeEach(() => {
   page = browser.page;
-  companion.requests.length = 0;
+  companion = recording.double;
 });
 
 // Screens are loaded when first opened; a loaded machine takes its time.
 const loaded = { timeout: 20_000 };
 
-async function open(path: string, records: Seed = {}, theme = "dark") {
-  await page.goto(`${browser.origin}${path}`);
-  await seed(page, { ...records, settings: [...(records.settings ?? []), { id: 99, key: "serverPort", value: companion.port }] });
-  await page.evaluate((t) => localStorage.setItem("theme", t), theme);
-  await page.reload();
-  await page.locator("[data-slot=content]").waitFor();
-}
+const open = (path: string, records: Seed = {}, theme = "dark") => openWithCompanion(page, `${browser.origin}${path}`, companion, records, theme);
 
 async function axeFindings(): Promise<string[]> {
   const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();

@@ -1,33 +1,24 @@
 import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { CompanionDouble } from "../../page/src/test/companion-double";
 import { browserPage } from "../support/browser-page";
-import { readStore, seed, task, type Seed } from "../support/seed";
+import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
+import { readStore, task, type Seed } from "../support/seed";
 import { toast, typeInto } from "../support/typing";
 
 // The project screens and the dependency graph in Chromium, writing to the recording companion.
 const browser = browserPage({ width: 1280, height: 900 });
+const recording = recordingCompanion();
 let companion: CompanionDouble;
 let page: Page;
 
-beforeAll(async () => {
-  companion = await startCompanionDouble();
-  companion.snapshot = { status: 503, body: {} };
-});
-afterAll(() => companion?.close());
 beforeEach(() => {
   page = browser.page;
-  companion.requests.length = 0;
+  companion = recording.double;
 });
 
-async function open(path: string, records: Seed = {}, theme = "dark") {
-  await page.goto(`${browser.origin}${path}`);
-  await seed(page, { ...records, settings: [...(records.settings ?? []), { id: 99, key: "serverPort", value: companion.port }] });
-  await page.evaluate((t) => localStorage.setItem("theme", t), theme);
-  await page.reload();
-  await page.locator("[data-slot=content]").waitFor();
-}
+const open = (path: string, records: Seed = {}, theme = "dark") => openWithCompanion(page, `${browser.origin}${path}`, companion, records, theme);
 
 const writes = () => companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }));
 const project = (id: number, fields: Record<string, unknown> = {}) => ({ id, name: `Project ${id}`, color: "#00fbfb", type: "active_project", createdAt: Date.now(), ...fields });

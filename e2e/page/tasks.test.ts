@@ -1,33 +1,24 @@
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { CompanionDouble } from "../../page/src/test/companion-double";
 import { browserPage } from "../support/browser-page";
-import { readStore, seed, task, type Seed } from "../support/seed";
+import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
+import { readStore, task, type Seed } from "../support/seed";
 import { toast, typeInto } from "../support/typing";
 
 const browser = browserPage({ width: 1280, height: 900 });
 const server = browser;
+const recording = recordingCompanion();
 let companion: CompanionDouble;
 let page: Page;
 
-beforeAll(async () => {
-  companion = await startCompanionDouble();
-  // No snapshot: these tests look at what the screens send, not at records the server lacks.
-  companion.snapshot = { status: 503, body: {} };
-});
-afterAll(() => companion?.close());
 beforeEach(() => {
   page = browser.page;
-  companion.requests.length = 0;
+  companion = recording.double;
 });
 
 /** The page's writes go to the recording companion double. */
-async function open(path: string, records: Seed = {}) {
-  await page.goto(`${server.origin}${path}`);
-  await seed(page, { ...records, settings: [...(records.settings ?? []), { id: 99, key: "serverPort", value: companion.port }] });
-  await page.reload();
-  await page.locator("[data-slot=content]").waitFor();
-}
+const open = (path: string, records: Seed = {}) => openWithCompanion(page, `${server.origin}${path}`, companion, records);
 
 const card = (id: number) => page.locator(`[data-slot=task-card][data-task-id="${id}"]`);
 const openMenu = async (id: number) => {

@@ -3,13 +3,13 @@ import { Button } from "../../frame/kit/button";
 import { Calendar } from "../../frame/kit/calendar";
 import { Icon } from "../../frame/kit/Icon";
 import { Popover, PopoverClose, PopoverContent, PopoverTrigger } from "../../frame/kit/popover";
-import { dayLabel } from "./analytics-data";
+import { monthDay } from "../../engine/format";
 
 export type PickedRange = DateRange | undefined;
 
 /** "Jan 5", or "Jan 5 — Jan 12" with an end day; "Select date range" without a start. */
 export const rangeText = (range: PickedRange) =>
-  range?.from ? `${dayLabel(range.from)}${range.to ? ` — ${dayLabel(range.to)}` : ""}` : "Select date range";
+  range?.from ? `${monthDay(range.from)}${range.to ? ` — ${monthDay(range.to)}` : ""}` : "Select date range";
 
 /** A two-month range calendar in a pop-over; every pick is reported at once. */
 export function DateRangePicker({ value, onChange, label }: { value: PickedRange; onChange: (range: PickedRange) => void; label: string }) {

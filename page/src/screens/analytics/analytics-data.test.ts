@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { aClosedSession, aStoredTask } from "../../test/fixtures";
 import type { Project, Session, Stored, Task } from "../../store/types";
-import { allocationRows, dailyRows, headlineFigures, leadingEntry, pickedRange, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
+import { allocationRows, dailyRows, headlineFigures, leadingEntry, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
 
 const minute = 60_000;
 const task = aStoredTask;
@@ -43,7 +43,8 @@ describe("task time breakdown", () => {
 
   it("keeps a session started on the range's last day, up to its last millisecond", () => {
     const tasks = [task(1)];
-    const range = pickedRange(new Date(2026, 0, 5, 15), new Date(2026, 0, 6, 8));
+    // A picked start day begins at its midnight; the end day is any time of that day.
+    const range = { from: new Date(2026, 0, 5), to: new Date(2026, 0, 6, 8) };
     const at = (d: number, h: number, m = 0) => closed(1, new Date(2026, 0, d, h, m), 60);
     expect(taskTimeBreakdown(tasks, [], [at(4, 23, 59), at(5, 0), at(6, 23, 59), at(7, 0)], "all", range)[0]!.hours).toBe(2);
   });

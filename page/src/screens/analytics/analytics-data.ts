@@ -39,7 +39,6 @@ export interface DayRange {
   to?: Date;
 }
 
-const startOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.getDate());
 const endOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.getDate(), 23, 59, 59, 999);
 
 /**
@@ -59,21 +58,11 @@ function rangeBounds(range: DayRange | undefined): { from: number; to: number } 
   return { from: range?.from ? range.from.getTime() : -Infinity, to: range?.to ? endOfDay(range.to).getTime() : Infinity };
 }
 
-/** Whether a session started inside the range: from the start day's midnight to the end day's last millisecond. */
-export function startedInRange(session: Session, range: DayRange | undefined): boolean {
-  return startedWithin(session, rangeBounds(range));
-}
-
 // A start that is no readable date has no day to fall on.
 const startedWithin = (session: Session, bounds: { from: number; to: number }) => {
   const start = dateTime(session.start);
   return start >= bounds.from && start <= bounds.to;
 };
-
-/** The range of a picked start day: from its midnight. */
-export const pickedRange = (from: Date, to?: Date): DayRange => ({ from: startOfDay(from), ...(to ? { to } : {}) });
-
-export const dayLabel = monthDay;
 
 const cut = (text: string, length: number) => (text.length > length ? `${text.slice(0, length)}…` : text);
 
@@ -121,11 +110,11 @@ export function dailyRows(sessions: readonly Session[], range: DayRange | undefi
   if (range?.from && range.to) {
     const rows: { label: string; hours: number }[] = [];
     for (let day = new Date(range.from); day.getTime() <= range.to.getTime(); day.setDate(day.getDate() + 1)) {
-      rows.push({ label: dayLabel(day), hours: hoursOf(totals.get(localDay(day)) ?? 0) });
+      rows.push({ label: monthDay(day), hours: hoursOf(totals.get(localDay(day)) ?? 0) });
     }
     return rows;
   }
-  return [...totals.entries()].sort(([a], [b]) => a - b).map(([day, ms]) => ({ label: dayLabel(dayStart(day)), hours: hoursOf(ms) }));
+  return [...totals.entries()].sort(([a], [b]) => a - b).map(([day, ms]) => ({ label: monthDay(dayStart(day)), hours: hoursOf(ms) }));
 }
 
 const weekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -200,7 +189,7 @@ export function statusFlow(tasks: readonly Task[], now = Date.now()): ({ label: 
         const status = created[next]!.status;
         if (Object.hasOwn(counts, status)) counts[status]++;
       }
-      return { label: dayLabel(dayStart(day)), ...counts };
+      return { label: monthDay(dayStart(day)), ...counts };
     });
 }
 
