@@ -56,7 +56,8 @@ describe("commitSettings", () => {
   it("stores none of them when one write fails", async () => {
     const add = db.settings.add.bind(db.settings);
     let writes = 0;
-    vi.spyOn(db.settings, "add").mockImplementation((...args) => (++writes === 5 ? Promise.reject(new Error("disk full")) : add(...args)));
+    vi.spyOn(db.settings, "add").mockImplementation(((...args: Parameters<typeof add>) =>
+      ++writes === 5 ? Promise.reject(new Error("disk full")) : add(...args)) as typeof add);
     await expect(commitSettings(edited)).rejects.toThrow("disk full");
     vi.restoreAllMocks();
     expect(await db.settings.count()).toBe(0);
