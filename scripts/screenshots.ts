@@ -95,6 +95,7 @@ try {
         ["/projects", "projects"],
         ["/projects/new", "project-form"],
         ["/projects/1", "project-detail"],
+        ["/settings", "settings"],
         ["/archive", "archive"],
         ["/activity", "activity"],
         ["/analytics", "analytics"],

@@ -18,6 +18,7 @@ const AnalyticsPage = lazy(() => import("../screens/analytics/AnalyticsPage").th
 const TimelinePage = lazy(() => import("../screens/analytics/TimelinePage").then((m) => ({ default: m.TimelinePage })));
 const ActivityLogPage = lazy(() => import("../screens/activity/ActivityLogPage").then((m) => ({ default: m.ActivityLogPage })));
 const ArchivePage = lazy(() => import("../screens/archive/ArchivePage").then((m) => ({ default: m.ArchivePage })));
+const SettingsPage = lazy(() => import("../screens/settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
 const DependencyGraphPage = lazy(() => import("../screens/graph/DependencyGraphPage").then((m) => ({ default: m.DependencyGraphPage })));
 
 /** The screens built so far; the others show their route's name. */
@@ -34,6 +35,7 @@ const screens: Partial<Record<string, React.ComponentType>> = {
   "analytics/timeline": TimelinePage,
   activity: ActivityLogPage,
   archive: ArchivePage,
+  settings: SettingsPage,
 };
 
 /** Every path and its screen; fixed paths such as tasks/new rank before tasks/:id. */

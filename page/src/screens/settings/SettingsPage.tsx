@@ -1,0 +1,246 @@
+import { useEffect, useState, type ReactNode } from "react";
+import { formatStatusLabel } from "../../engine/status";
+import { Button } from "../../frame/kit/button";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+  AlertDialogTrigger,
+} from "../../frame/kit/alert-dialog";
+import { Icon } from "../../frame/kit/Icon";
+import { Switch } from "../../frame/kit/switch";
+import { playClick, playSuccessChime } from "../../frame/sound/cues";
+import { toast } from "../../frame/toast";
+import { logActivity } from "../../store/activity";
+import { useSharedLive, valueOr } from "../../store/live";
+import { addNotification } from "../../store/notifications";
+import { liveTasks } from "../../store/queries";
+import { settingDefaults, useSetting, type SettingKey, type Settings } from "../../store/settings";
+import { taskStatuses } from "../../store/types";
+import { confirmClear, confirmSeed } from "./maintenance";
+import { commitSettings, editedSettingKeys, intervalFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings, type PreviewCard } from "./settings-form";
+
+/** An edited value: the stored one until the user changes it, and the stored one again whenever that changes. */
+function useEdited<K extends SettingKey>(key: K): [Settings[K], (value: Settings[K]) => void] {
+  const live = useSetting(key);
+  const [value, setValue] = useState<Settings[K]>(live ?? settingDefaults[key]);
+  const liveText = JSON.stringify(live);
+  useEffect(() => {
+    if (live !== undefined) setValue(live);
+    // Compared by content: the settings table's live reads give new objects on every change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [liveText]);
+  return [value, setValue];
+}
+
+export function SettingsPage() {
+  const edited = Object.fromEntries(editedSettingKeys.map((key) => [key, useEdited(key)])) as { [K in keyof EditedSettings]: [Settings[K], (v: Settings[K]) => void] };
+  const values = Object.fromEntries(editedSettingKeys.map((key) => [key, edited[key][0]])) as EditedSettings;
+  const [portText, setPortText] = useState<string>();
+  const port = portText === undefined ? values.serverPort : portFrom(portText);
+  const problem = portProblem(port);
+
+  const commit = async () => {
+    if (problem) return;
+    try {
+      await commitSettings({ ...values, serverPort: port });
+    } catch (error) {
+      toast.error(`Settings not saved: ${error instanceof Error ? error.message : String(error)}`);
+      return;
+    }
+    playSuccessChime();
+    toast.success("Configuration committed to core");
+    void addNotification("Settings Saved", "Configuration committed to core", "success").catch(() => undefined);
+    void logActivity("settings_saved", "Configuration committed to core", { entityType: "system" }).catch(() => undefined);
+  };
+  const reset = () => {
+    for (const key of editedSettingKeys) (edited[key][1] as (v: unknown) => void)(settingDefaults[key]);
+    setPortText(undefined);
+    playClick();
+    toast.info("Settings reset to defaults — commit to apply");
+  };
+
+  return (
+    <div className="mx-auto flex w-full max-w-6xl flex-col gap-8 p-8">
+      <header className="border-l-4 border-primary pl-4">
+        <h1 className="text-4xl font-black tracking-tighter uppercase">
+          ROVI ZUDU <span className="text-primary">CORE</span>
+        </h1>
+        <p className="text-[10px] tracking-widest text-muted-foreground uppercase">System Configuration / Visual Status Mapping</p>
+      </header>
+      <div className="grid grid-cols-1 gap-8 lg:grid-cols-12">
+        <div className="flex flex-col gap-6 lg:col-span-7">
+          <Section title="SYSTEM IDENTITY" accent="var(--secondary)">
+            <TextField label="Operator_Name" value={values.operatorName} onChange={edited.operatorName[1]} />
+            <TextField label="System_Designation" value={values.systemName} onChange={edited.systemName[1]} />
+          </Section>
+          <Section title="NOTIFICATION ENGINE" accent="#69fd5d">
+            <div className="flex items-center justify-between gap-4">
+              <div>
+                <label htmlFor="browser-notifications" className="text-xs font-bold uppercase">Browser_Notifications</label>
+                <p className="text-[10px] text-muted-foreground">Send system-level browser notifications while tasks are active</p>
+              </div>
+              <Switch id="browser-notifications" checked={values.browserNotificationsEnabled} onCheckedChange={edited.browserNotificationsEnabled[1]} />
+            </div>
+            <NumberField label="Reminder_Interval" unit="minutes" min={1} max={480} value={values.notificationInterval} onChange={(text) => edited.notificationInterval[1](intervalFrom(text))}
+              hint="How often to send reminders during active sessions. Internal bell notifications are always sent regardless of the toggle above." />
+          </Section>
+          <Section title="SERVER CONFIG" accent="var(--secondary)">
+            <NumberField label="HTTP/SSE_Port" min={1024} max={65535} value={portText ?? String(values.serverPort)} onChange={setPortText} error={problem}
+              hint="Port for the HTTP/SSE server. The companion server that Zandrel starts listens on it, and the live sync with it uses the same port. Restart required after change." />
+          </Section>
+          <Section title="STATUS COLOR CHANNELS" accent="var(--primary)">
+            {taskStatuses.map((status) => {
+              const color = values.statusColors[status];
+              return (
+                <div key={status} className="flex items-center gap-4">
+                  <span aria-hidden className="size-10" style={{ background: color, boxShadow: color === "#484847" ? undefined : `0 0 10px ${color}33` }} />
+                  <label htmlFor={`color-${status}`} className="flex-1 text-xs font-bold uppercase">{formatStatusLabel(status)}</label>
+                  <span className="font-mono text-xs text-muted-foreground">HEX: {color.toUpperCase()}</span>
+                  <input id={`color-${status}`} type="color" value={color} onChange={(e) => edited.statusColors[1]({ ...values.statusColors, [status]: e.target.value.toLowerCase() })} />
+                </div>
+              );
+            })}
+          </Section>
+          <Section title="PHOTON EMISSION (GLOW)" accent="var(--secondary)">
+            <label className="flex flex-col gap-2 text-xs font-bold uppercase">
+              <span className="flex justify-between">Intensity Scale<span>{values.glowIntensity}%</span></span>
+              <input type="range" min={0} max={100} step={1} value={values.glowIntensity} onChange={(e) => edited.glowIntensity[1](Number(e.target.value))} />
+            </label>
+            <div className="grid grid-cols-2 gap-4">
+              <NumberField label="Backdrop Blur" unit="px" value={values.backdropBlur} onChange={(text) => edited.backdropBlur[1](pixelsFrom(text))} />
+              <NumberField label="Shadow Spread" unit="px" value={values.shadowSpread} onChange={(text) => edited.shadowSpread[1](pixelsFrom(text))} />
+            </div>
+          </Section>
+        </div>
+        <div className="lg:col-span-5">
+          <div className="sticky top-24 flex flex-col gap-6">
+            <Preview values={values} />
+            <div className="flex flex-col gap-2">
+              <Button variant="secondary" disabled={problem !== undefined} onClick={() => void commit()} className="font-black tracking-widest">COMMIT TO CORE</Button>
+              <Button variant="outline" onClick={reset} className="font-black tracking-widest">RESET TO DEFAULTS</Button>
+            </div>
+            <Section title="DEV_TOOLS" accent="var(--destructive)">
+              <p className="text-[10px] text-muted-foreground">Populate database with sample projects, tasks, dependencies, and sessions for UI testing. This will clear all existing data.</p>
+              <div className="grid grid-cols-2 gap-2">
+                <Confirm trigger="SEED_DATABASE" title="Seed Database?" confirm="Confirm Seed" run={confirmSeed}
+                  text="This will clear all existing tasks, projects, and sessions, then populate with sample data. This action cannot be undone." />
+                <Confirm trigger="CLEAR_DATA" title="Clear All Data?" confirm="Confirm Clear" run={confirmClear}
+                  text="This will permanently delete all tasks, projects, and sessions. Your settings will be preserved. This action cannot be undone." />
+              </div>
+              <p className="text-[10px] text-muted-foreground">Clear removes all tasks, projects, and sessions. Settings are preserved.</p>
+            </Section>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function Section({ title, accent, children }: { title: string; accent: string; children: ReactNode }) {
+  return (
+    <section aria-label={title} className="flex flex-col gap-4 border-t border-border bg-card p-6">
+      <h2 className="flex items-center gap-2 text-xs font-bold tracking-widest uppercase">
+        <span aria-hidden className="size-2" style={{ background: accent }} />
+        {title}
+      </h2>
+      {children}
+    </section>
+  );
+}
+
+function TextField({ label, value, onChange }: { label: string; value: string; onChange: (value: string) => void }) {
+  return (
+    <label className="flex flex-col gap-1 text-xs font-bold uppercase">
+      {label}
+      <input value={value} onChange={(e) => onChange(e.target.value)} className="border border-input bg-transparent px-3 py-2 font-mono uppercase" />
+    </label>
+  );
+}
+
+function NumberField(props: { label: string; unit?: string; min?: number; max?: number; value: number | string; onChange: (text: string) => void; hint?: string; error?: string }) {
+  const id = `field-${props.label.replace(/\W/g, "-")}`;
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id} className="text-xs font-bold uppercase">{props.label}</label>
+      <div className="flex items-center gap-2">
+        <input id={id} type="number" min={props.min} max={props.max} value={props.value} onChange={(e) => props.onChange(e.target.value)}
+          aria-invalid={props.error !== undefined} aria-describedby={props.error ? `${id}-error` : undefined}
+          className="w-32 border border-input bg-transparent px-3 py-2 font-mono aria-invalid:border-destructive" />
+        {props.unit && <span className="text-xs text-muted-foreground">{props.unit}</span>}
+      </div>
+      {props.error && <p id={`${id}-error`} className="text-[10px] text-destructive">{props.error}</p>}
+      {props.hint && <p className="text-[10px] text-muted-foreground">{props.hint}</p>}
+    </div>
+  );
+}
+
+function Preview({ values }: { values: EditedSettings }) {
+  const tasks = valueOr(useSharedLive(liveTasks), []);
+  const [index, setIndex] = useState(0);
+  const { count, first, second } = previewCards(tasks, index, values.statusColors);
+  useEffect(() => {
+    if (count < 2) return;
+    const timer = setInterval(() => setIndex((i) => i + 1), 60_000);
+    return () => clearInterval(timer);
+  }, [count]);
+  return (
+    <Section title="LIVE COMPONENT PREVIEW" accent="#69fd5d">
+      {count >= 2 && (
+        <Button variant="ghost" size="sm" onClick={() => setIndex((i) => i + 1)} className="w-fit">
+          <Icon name="skip_next" size={16} /> Next
+        </Button>
+      )}
+      <PreviewCardView card={first} values={values} shadowAlpha="4D" />
+      <div className="opacity-60">
+        <PreviewCardView card={second} values={values} shadowAlpha="33" />
+      </div>
+    </Section>
+  );
+}
+
+function PreviewCardView({ card, values, shadowAlpha }: { card: PreviewCard; values: EditedSettings; shadowAlpha: string }) {
+  return (
+    <div className="flex flex-col gap-3 border border-l-4 p-4" style={{ borderColor: card.color, boxShadow: `0 0 ${values.shadowSpread}px ${card.color}${shadowAlpha}`, backdropFilter: `blur(${values.backdropBlur}px)` }}>
+      <span className="w-fit border px-2 py-0.5 text-[10px] font-bold uppercase" style={{ background: `${card.color}14`, color: card.color, borderColor: `${card.color}66` }}>
+        {formatStatusLabel(card.status)}
+      </span>
+      <span className="font-bold">{card.title}</span>
+      <div className="flex items-center gap-2 text-[10px] text-muted-foreground">
+        <span className="border border-border px-1">JD</span>
+        <span className="border border-border px-1">AM</span>
+        <span className="h-px flex-1 bg-border" />
+        Aug 24
+      </div>
+      <span className="flex items-center gap-2 text-[10px] uppercase" style={{ color: card.color }}>
+        <span aria-hidden className="size-2 animate-pulse" style={{ background: card.color }} />
+        Kinetic Active
+      </span>
+    </div>
+  );
+}
+
+function Confirm({ trigger, title, text, confirm, run }: { trigger: string; title: string; text: string; confirm: string; run: () => Promise<void> }) {
+  return (
+    <AlertDialog>
+      <AlertDialogTrigger asChild>
+        <Button variant="destructive" className="font-black tracking-widest">{trigger}</Button>
+      </AlertDialogTrigger>
+      <AlertDialogContent>
+        <AlertDialogHeader>
+          <AlertDialogTitle>{title}</AlertDialogTitle>
+          <AlertDialogDescription>{text}</AlertDialogDescription>
+        </AlertDialogHeader>
+        <AlertDialogFooter>
+          <AlertDialogCancel>Cancel</AlertDialogCancel>
+          <AlertDialogAction onClick={() => void run().catch((error: unknown) => toast.error(`${confirm} failed: ${error instanceof Error ? error.message : String(error)}`))}>{confirm}</AlertDialogAction>
+        </AlertDialogFooter>
+      </AlertDialogContent>
+    </AlertDialog>
+  );
+}
