@@ -13,6 +13,7 @@ import {
   AlertDialogTrigger,
 } from "../../frame/kit/alert-dialog";
 import { Icon } from "../../frame/kit/Icon";
+import { readableText } from "../../frame/kit/readable-color";
 import { Switch } from "../../frame/kit/switch";
 import { playClick, playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
@@ -41,14 +42,12 @@ function useEdited<K extends SettingKey>(key: K): [Settings[K], (value: Settings
 export function SettingsPage() {
   const edited = Object.fromEntries(editedSettingKeys.map((key) => [key, useEdited(key)])) as { [K in keyof EditedSettings]: [Settings[K], (v: Settings[K]) => void] };
   const values = Object.fromEntries(editedSettingKeys.map((key) => [key, edited[key][0]])) as EditedSettings;
-  const [portText, setPortText] = useState<string>();
-  const port = portText === undefined ? values.serverPort : portFrom(portText);
-  const problem = portProblem(port);
+  const problem = portProblem(values.serverPort);
 
   const commit = async () => {
     if (problem) return;
     try {
-      await commitSettings({ ...values, serverPort: port });
+      await commitSettings(values);
     } catch (error) {
       toast.error(`Settings not saved: ${error instanceof Error ? error.message : String(error)}`);
       return;
@@ -60,7 +59,6 @@ export function SettingsPage() {
   };
   const reset = () => {
     for (const key of editedSettingKeys) (edited[key][1] as (v: unknown) => void)(settingDefaults[key]);
-    setPortText(undefined);
     playClick();
     toast.info("Settings reset to defaults — commit to apply");
   };
@@ -79,7 +77,7 @@ export function SettingsPage() {
             <TextField label="Operator_Name" value={values.operatorName} onChange={edited.operatorName[1]} />
             <TextField label="System_Designation" value={values.systemName} onChange={edited.systemName[1]} />
           </Section>
-          <Section title="NOTIFICATION ENGINE" accent="#69fd5d">
+          <Section title="NOTIFICATION ENGINE" accent="var(--color-tertiary)">
             <div className="flex items-center justify-between gap-4">
               <div>
                 <label htmlFor="browser-notifications" className="text-xs font-bold uppercase">Browser_Notifications</label>
@@ -91,7 +89,7 @@ export function SettingsPage() {
               hint="How often to send reminders during active sessions. Internal bell notifications are always sent regardless of the toggle above." />
           </Section>
           <Section title="SERVER CONFIG" accent="var(--secondary)">
-            <NumberField label="HTTP/SSE_Port" min={1024} max={65535} value={portText ?? String(values.serverPort)} onChange={setPortText} error={problem}
+            <NumberField label="HTTP/SSE_Port" min={1024} max={65535} value={values.serverPort} onChange={(text) => edited.serverPort[1](portFrom(text))} error={problem}
               hint="Port for the HTTP/SSE server. The companion server that Zandrel starts listens on it, and the live sync with it uses the same port. Restart required after change." />
           </Section>
           <Section title="STATUS COLOR CHANNELS" accent="var(--primary)">
@@ -190,14 +188,15 @@ function Preview({ values }: { values: EditedSettings }) {
     return () => clearInterval(timer);
   }, [count]);
   return (
-    <Section title="LIVE COMPONENT PREVIEW" accent="#69fd5d">
+    <Section title="LIVE COMPONENT PREVIEW" accent="var(--color-tertiary)">
       {count >= 2 && (
         <Button variant="ghost" size="sm" onClick={() => setIndex((i) => i + 1)} className="w-fit">
           <Icon name="skip_next" size={16} /> Next
         </Button>
       )}
       <PreviewCardView card={first} values={values} shadowAlpha="4D" />
-      <div className="opacity-60">
+      {/* The card to come: a faded, inactive sample. */}
+      <div className="opacity-60" inert>
         <PreviewCardView card={second} values={values} shadowAlpha="33" />
       </div>
     </Section>
@@ -206,8 +205,8 @@ function Preview({ values }: { values: EditedSettings }) {
 
 function PreviewCardView({ card, values, shadowAlpha }: { card: PreviewCard; values: EditedSettings; shadowAlpha: string }) {
   return (
-    <div className="flex flex-col gap-3 border border-l-4 p-4" style={{ borderColor: card.color, boxShadow: `0 0 ${values.shadowSpread}px ${card.color}${shadowAlpha}`, backdropFilter: `blur(${values.backdropBlur}px)` }}>
-      <span className="w-fit border px-2 py-0.5 text-[10px] font-bold uppercase" style={{ background: `${card.color}14`, color: card.color, borderColor: `${card.color}66` }}>
+    <div data-slot="preview-card" className="flex flex-col gap-3 border border-l-4 p-4" style={{ borderColor: card.color, boxShadow: `0 0 ${values.shadowSpread}px ${card.color}${shadowAlpha}`, backdropFilter: `blur(${values.backdropBlur}px)` }}>
+      <span className="w-fit border px-2 py-0.5 text-[10px] font-bold uppercase" style={{ background: `${card.color}14`, color: readableText(card.color), borderColor: `${card.color}66` }}>
         {formatStatusLabel(card.status)}
       </span>
       <span className="font-bold">{card.title}</span>
@@ -217,7 +216,7 @@ function PreviewCardView({ card, values, shadowAlpha }: { card: PreviewCard; val
         <span className="h-px flex-1 bg-border" />
         Aug 24
       </div>
-      <span className="flex items-center gap-2 text-[10px] uppercase" style={{ color: card.color }}>
+      <span className="flex items-center gap-2 text-[10px] uppercase" style={{ color: readableText(card.color) }}>
         <span aria-hidden className="size-2 animate-pulse" style={{ background: card.color }} />
         Kinetic Active
       </span>
@@ -229,7 +228,7 @@ function Confirm({ trigger, title, text, confirm, run }: { trigger: string; titl
   return (
     <AlertDialog>
       <AlertDialogTrigger asChild>
-        <Button variant="destructive" className="font-black tracking-widest">{trigger}</Button>
+        <button type="button" className="border border-destructive px-3 py-2 text-xs font-black tracking-widest text-destructive uppercase hover:bg-destructive/10">{trigger}</button>
       </AlertDialogTrigger>
       <AlertDialogContent>
         <AlertDialogHeader>
