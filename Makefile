@@ -99,6 +99,7 @@ bench: deps page host
 	scripts/with-display.sh npx tsx bench/tasks-host.ts
 	scripts/with-display.sh npx tsx bench/projects.ts
 	scripts/with-display.sh npx tsx bench/analytics.ts
+	scripts/with-display.sh npx tsx bench/admin.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
 
 clean:

@@ -181,6 +181,25 @@ describe("the program's window", () => {
   });
 });
 
+describe("pages left behind", () => {
+  it("ends a page left by a full load instead of keeping it for going back", async () => {
+    // A page kept alive in the back-forward cache holds its database transactions open, and the
+    // next page's writes to the same tables would wait for good.
+    const session = await openWindow();
+    try {
+      await session.execute(`window.leftBehind = true; location.assign("/projects"); return null`);
+      await waitUntil(async () => (await session.url()).endsWith("/projects") || undefined, "/projects");
+      await session.until(`return document.querySelector("[data-slot=content]") ? true : null`, "the projects screen");
+      await session.execute(`history.back(); return null`);
+      await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "back on /dashboard");
+      await session.until(`return document.querySelector("[data-slot=content]") ? true : null`, "the dashboard");
+      expect(await session.execute<boolean>(`return window.leftBehind === true`)).toBe(false);
+    } finally {
+      await session.close();
+    }
+  });
+});
+
 describe("the frame in the real window", () => {
   it("navigates from the sidebar, toggles the theme, and opens the terminal from the top bar", async () => {
     const session = await openWindow();
@@ -354,6 +373,45 @@ describe("storage that lasts", () => {
       expect(await withDatabase(second, taskTitles)).toContain("survives SIGKILL");
     } finally {
       await second.close();
+    }
+  });
+});
+
+describe("demo data in the real window", () => {
+  it("seeds from the settings screen, and the dashboard shows the 14 tasks with two timers running", async () => {
+    const session = await openWindow();
+    /** Marks the button that says `text`, so that it can be clicked as a user would. */
+    const clickButton = async (text: string) => {
+      const mark = `pick-${text.replace(/\W/g, "")}`;
+      await session.until(
+        `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+         if (!b) return null;
+         b.dataset.pick = arguments[1];
+         // Clear of the timer bar that earlier tests' timers keep at the window's foot.
+         b.scrollIntoView({ block: "center" });
+         return true;`,
+        text,
+        text,
+        mark,
+      );
+      await session.clickSettled(`[data-pick="${mark}"]`);
+    };
+    try {
+      await session.execute(`location.href = "/settings"; return null`);
+      await clickButton("SEED_DATABASE");
+      await clickButton("Confirm Seed");
+      await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the reload onto the dashboard");
+      // The groups' counts: the done group draws its cards only when scrolled to.
+      const counts = `return [...document.querySelectorAll("section[data-group] > header")].map((h) => [h.querySelector("h2").textContent, Number(h.lastElementChild.textContent)])`;
+      await session.until(`${counts.replace("return ", "const c = ")}; return c.reduce((sum, [, n]) => sum + n, 0) === 14 ? c : null`, "the 14 tasks in their groups");
+      expect(Object.fromEntries(await session.execute<[string, number][]>(counts))).toEqual({ "Not Started": 4, "In Progress": 2, Paused: 1, Blocked: 1, "Partial Done": 1, Done: 5 });
+      // Two running and one paused: the carousel holds three entries. The expanded bar shows them all.
+      await session.until(`return document.querySelector("[data-slot=timer-position]")?.textContent === "(1/3)" || null`, "three timer entries");
+      await session.clickSettled('[aria-label="Switch to expanded mode"]');
+      await session.until(`return document.querySelectorAll('[aria-label="Timers"] [data-timer-entry="active"]').length === 2 || null`, "two running timers");
+      if (process.env.SCREENSHOT_DIR) writeFileSync(join(process.env.SCREENSHOT_DIR, "seeded-window.png"), await session.screenshot());
+    } finally {
+      await session.close();
     }
   });
 });

@@ -162,6 +162,10 @@ WebKitWebView* createPageView(const AppContext& context, bool automation) {
     auto* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, context.window.developerTools);
+    // A page left for another (the full reload after clearing or seeding) must end, not wait in
+    // the back-forward cache: a suspended page keeps its IndexedDB transactions open, and every
+    // later write to the same tables would wait behind them for good.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(onCreateWebView), nullptr);
 #ifdef ZANDREL_AUTOMATION
