@@ -8,7 +8,17 @@ DEBIAN_PACKAGES := build-essential cmake pkg-config \
 	xvfb xauth x11-utils xdotool dbus procps iproute2 webkit2gtk-driver chromium fonts-noto-color-emoji python3-gi curl
 # Only `make fuzz` needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The oldest Node.js the build tools take. An older or missing `node` is replaced, for the build
+# only, by this pinned LTS and npm from the npm registry (scripts/provide-node.sh), checked against
+# these checksums.
 NODE_MIN := 20.19
+NODE_VERSION := 22.24.0
+NODE_INTEGRITY := sha512-vZYPlB3Ivt4JXaj4/JyQy3FOgL8BrEwEoNMhjDA5NgzfkuuoYq3alI41jqdAMjOXbTp1Uc4mLtkU4YJFeVkKIw==
+NPM_VERSION := 10.9.11
+NPM_INTEGRITY := sha512-PakPh1DVnNuaxWehZ9dDQcvBAmpJq7knHiDWKGSxT58V11cDVCZzLh2N+pjMUaT2aKbjzfpbgtc8MXMegN7IjA==
+NODE_DIR := $(CURDIR)/build/tools/node
+# Every recipe finds that Node.js first when it is there.
+export PATH := $(NODE_DIR)/bin:$(PATH)
 # Executions of each fuzz target per `make fuzz`.
 FUZZ_RUNS ?= 1000000
 
@@ -56,10 +66,9 @@ debian-packages:
 		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-node-check:
-	@command -v node >/dev/null || { echo "Node.js $(NODE_MIN) or newer is needed (node not found)"; exit 1; }
-	@node -e 'const [a,b]=process.versions.node.split(".").map(Number),[x,y]="$(NODE_MIN)".split(".").map(Number);process.exit(a>x||(a===x&&b>=y)?0:1)' \
-		|| { echo "Node.js $(NODE_MIN) or newer is needed (found $$(node --version))"; exit 1; }
+node-check: debian-packages
+	@NODE_MIN=$(NODE_MIN) NODE_VERSION=$(NODE_VERSION) NODE_INTEGRITY=$(NODE_INTEGRITY) \
+		NPM_VERSION=$(NPM_VERSION) NPM_INTEGRITY=$(NPM_INTEGRITY) scripts/provide-node.sh $(NODE_DIR)
 
 node_modules/.package-lock.json: package.json package-lock.json
 	npm ci --no-audit --no-fund
