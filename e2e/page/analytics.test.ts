@@ -103,6 +103,9 @@ describe("analytics overview", () => {
     await expect.poll(() => categories("Task Time Breakdown")).toEqual(["Second"]);
     const trigger = page.getByRole("button", { name: /^Task time range: [A-Z][a-z]{2} \d+ — [A-Z][a-z]{2} \d+$/ });
     await trigger.waitFor();
+    // The closed picker hands focus back to its trigger when its exit animation ends; a picker
+    // opened before that would lose focus to it and close.
+    await page.locator("[data-slot=popover-content]").waitFor({ state: "detached" });
 
     await page.getByRole("button", { name: /^Daily activity range: / }).click();
     await page.getByRole("button", { name: "Clear" }).click();

@@ -4,13 +4,12 @@ import { useLiveSync } from "../server-link/useLiveSync";
 import { ServerSupervisor } from "../server-link/ServerSupervisor";
 import { AppLayout } from "./AppLayout";
 import { NotFoundPage } from "./NotFoundPage";
-import { ScreenPlaceholder } from "./ScreenPlaceholder";
 import { DashboardPage } from "../screens/tasks/DashboardPage";
-import { NewTaskPage } from "../screens/tasks/NewTaskPage";
-import { TaskDetailPage } from "../screens/tasks/TaskDetailPage";
-import { BulkCreatePage } from "../screens/tasks/BulkCreatePage";
 
-// Screens away from the start are loaded when first opened, so their code does not slow the start.
+// Every screen but the dashboard is loaded when first opened: the start needs only the frame and the dashboard.
+const NewTaskPage = lazy(() => import("../screens/tasks/NewTaskPage").then((m) => ({ default: m.NewTaskPage })));
+const TaskDetailPage = lazy(() => import("../screens/tasks/TaskDetailPage").then((m) => ({ default: m.TaskDetailPage })));
+const BulkCreatePage = lazy(() => import("../screens/tasks/BulkCreatePage").then((m) => ({ default: m.BulkCreatePage })));
 const ProjectsPage = lazy(() => import("../screens/projects/ProjectsPage").then((m) => ({ default: m.ProjectsPage })));
 const NewProjectPage = lazy(() => import("../screens/projects/NewProjectPage").then((m) => ({ default: m.NewProjectPage })));
 const ProjectDetailPage = lazy(() => import("../screens/projects/ProjectDetailPage").then((m) => ({ default: m.ProjectDetailPage })));
@@ -21,8 +20,8 @@ const ArchivePage = lazy(() => import("../screens/archive/ArchivePage").then((m)
 const SettingsPage = lazy(() => import("../screens/settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
 const DependencyGraphPage = lazy(() => import("../screens/graph/DependencyGraphPage").then((m) => ({ default: m.DependencyGraphPage })));
 
-/** The screens built so far; the others show their route's name. */
-const screens: Partial<Record<string, React.ComponentType>> = {
+/** Every path and its screen (the router ranks tasks/new before tasks/:id). */
+const screens: Record<string, React.ComponentType> = {
   dashboard: DashboardPage,
   projects: ProjectsPage,
   "projects/new": NewProjectPage,
@@ -38,23 +37,6 @@ const screens: Partial<Record<string, React.ComponentType>> = {
   settings: SettingsPage,
 };
 
-/** Every path and its screen; fixed paths such as tasks/new rank before tasks/:id. */
-export const screenRoutes = [
-  { path: "dashboard", name: "Dashboard" },
-  { path: "projects", name: "Projects" },
-  { path: "projects/new", name: "New Project" },
-  { path: "projects/:id", name: "Project" },
-  { path: "tasks/new", name: "New Task" },
-  { path: "tasks/bulk", name: "Bulk Tasks" },
-  { path: "tasks/:id", name: "Task" },
-  { path: "analytics", name: "Analytics" },
-  { path: "analytics/timeline", name: "Timeline" },
-  { path: "activity", name: "Activity" },
-  { path: "dependencies", name: "Dependencies" },
-  { path: "settings", name: "Settings" },
-  { path: "archive", name: "Archive" },
-] as const;
-
 export function AppRoutes() {
   useLiveSync();
   return (
@@ -63,18 +45,17 @@ export function AppRoutes() {
       <Routes>
         <Route element={<AppLayout />}>
           <Route index element={<Navigate to="/dashboard" replace />} />
-          {screenRoutes.map(({ path, name }) => {
-            const Screen = screens[path];
-            return <Route key={path} path={path} element={
-                  Screen ? (
-                    <Suspense fallback={null}>
-                      <Screen />
-                    </Suspense>
-                  ) : (
-                    <ScreenPlaceholder name={name} />
-                  )
-                } />;
-          })}
+          {Object.entries(screens).map(([path, Screen]) => (
+            <Route
+              key={path}
+              path={path}
+              element={
+                <Suspense fallback={null}>
+                  <Screen />
+                </Suspense>
+              }
+            />
+          ))}
           <Route path="*" element={<NotFoundPage />} />
         </Route>
       </Routes>
