@@ -1,7 +1,7 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
 import { task, type Seed } from "../support/seed";
@@ -21,11 +21,6 @@ beforeEach(() => {
 const loaded = { timeout: 20_000 };
 
 const open = (path: string, records: Seed = {}, theme = "dark") => openWithCompanion(page, `${browser.origin}${path}`, companion, records, theme);
-
-async function axeFindings(): Promise<string[]> {
-  const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();
-  return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
 
 const project = (id: number, name: string) => ({ id, name, color: "#00fbfb", type: "active_project", createdAt: Date.now() });
 
@@ -74,7 +69,7 @@ describe("archive", () => {
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
     await open("/archive", records(), theme);
     await page.locator("[data-slot=archive-row]").first().waitFor(loaded);
-    expect(await axeFindings()).toEqual([]);
+    expect(await axeFindings(page)).toEqual([]);
   });
 });
 
@@ -121,6 +116,6 @@ describe("activity log", () => {
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
     await open("/activity", { activityLogs: entries(30) }, theme);
     await page.locator("li[data-action]").first().waitFor(loaded);
-    expect(await axeFindings()).toEqual([]);
+    expect(await axeFindings(page)).toEqual([]);
   });
 });

@@ -1,7 +1,7 @@
-import AxeBuilder from "@axe-core/playwright";
 import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { seed, task, type Seed } from "../support/seed";
 import { toast } from "../support/typing";
@@ -29,11 +29,6 @@ const panel = (title: string) => page.locator(`[data-panel="${title}"]`);
 /** The categories a panel's chart draws, in order. */
 const categories = (title: string) => panel(title).locator("[data-category]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-category")));
 const tiles = () => page.locator("[data-slot=stat-tile]").allInnerTexts();
-
-async function axeFindings(): Promise<string[]> {
-  const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();
-  return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
 
 /** One project, three tasks (the first done), a closed 90-minute session yesterday and one running since a second ago. */
 function workedOn(): Seed {
@@ -133,7 +128,7 @@ describe("analytics overview", () => {
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
     await open("/analytics", workedOn(), theme);
     await panel("Status Flow Over Time").waitFor(loaded);
-    expect(await axeFindings()).toEqual([]);
+    expect(await axeFindings(page)).toEqual([]);
   });
 });
 
@@ -244,6 +239,6 @@ describe("timeline", () => {
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
     await open("/analytics/timeline", recent(), theme);
     await page.locator("tbody tr").first().waitFor(loaded);
-    expect(await axeFindings()).toEqual([]);
+    expect(await axeFindings(page)).toEqual([]);
   });
 });

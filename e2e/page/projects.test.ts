@@ -1,7 +1,7 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
 import { readStore, task, type Seed } from "../support/seed";
@@ -24,11 +24,6 @@ const writes = () => companion.requests.filter((r) => r.path.startsWith("/api/")
 const project = (id: number, fields: Record<string, unknown> = {}) => ({ id, name: `Project ${id}`, color: "#00fbfb", type: "active_project", createdAt: Date.now(), ...fields });
 // Screens are loaded when first opened; a loaded machine takes its time.
 const loaded = { timeout: 20_000 };
-
-async function axeFindings(): Promise<string[]> {
-  const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();
-  return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
 
 describe("projects list", () => {
   it("shows the empty state once loaded, and no tabs", async () => {
@@ -233,7 +228,7 @@ describe("accessibility", () => {
       await open(path, records, theme);
       await page.locator(ready).first().waitFor(loaded);
       await act?.();
-      found.push(...(await axeFindings()).map((finding) => `${name}: ${finding}`));
+      found.push(...(await axeFindings(page)).map((finding) => `${name}: ${finding}`));
     }
     expect(found).toEqual([]);
   });

@@ -1,7 +1,7 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Locator, Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
 import { readStore, task, type Seed } from "../support/seed";
@@ -183,7 +183,6 @@ describe("settings", () => {
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
     await open({ tasks: [task(1, { status: "in_progress" })] }, theme);
     await page.waitForFunction(() => document.fonts.status === "loaded");
-    const result = await new AxeBuilder({ page }).include("[data-slot=content]").analyze();
-    expect(result.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+    expect(await axeFindings(page)).toEqual([]);
   });
 });

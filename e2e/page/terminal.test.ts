@@ -1,5 +1,5 @@
-import AxeBuilder from "@axe-core/playwright";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { startCompanion, type Companion } from "../support/companion";
 import { readStore, seed, task } from "../support/seed";
@@ -110,8 +110,6 @@ describe("the terminal", () => {
     await view.page.locator("h1").first().waitFor();
     await openWith("Control+k");
     await run("help");
-    const result = await new AxeBuilder({ page: view.page }).include("[role=dialog]").analyze();
-    const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
-    expect(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+    expect(await axeFindings(view.page, "[role=dialog]")).toEqual([]);
   });
 });
