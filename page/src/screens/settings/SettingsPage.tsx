@@ -64,7 +64,7 @@ export function SettingsPage() {
   };
 
   return (
-    <div className="mx-auto flex w-full max-w-6xl flex-col gap-8 p-8">
+    <div className="mx-auto flex w-full max-w-6xl flex-col gap-8 p-4 md:p-8">
       <header className="border-l-4 border-primary pl-4">
         <h1 className="text-4xl font-black tracking-tighter uppercase">
           ROVI ZUDU <span className="text-primary">CORE</span>
@@ -108,7 +108,7 @@ export function SettingsPage() {
           <Section title="PHOTON EMISSION (GLOW)" accent="var(--secondary)">
             <label className="flex flex-col gap-2 text-xs font-bold uppercase">
               <span className="flex justify-between">Intensity Scale<span>{values.glowIntensity}%</span></span>
-              <input type="range" min={0} max={100} step={1} value={values.glowIntensity} onChange={(e) => edited.glowIntensity[1](Number(e.target.value))} />
+              <input type="range" className="accent-secondary" min={0} max={100} step={1} value={values.glowIntensity} onChange={(e) => edited.glowIntensity[1](Number(e.target.value))} />
             </label>
             <div className="grid grid-cols-2 gap-4">
               <NumberField label="Backdrop Blur" unit="px" value={values.backdropBlur} onChange={(text) => edited.backdropBlur[1](pixelsFrom(text))} />
