@@ -2,11 +2,10 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { pauseTask } from "../engine/time-tracking";
-import { db } from "../store/db";
 import { addSession, addTask, resetDatabase } from "../test/fixtures";
 import { recordRequests } from "../test/requests";
-import { useLiveTaskTotalTime } from "./useLiveTaskTotalTime";
-import { useTimerControls } from "./useTimerControls";
+import { totalAt, useNow } from "./clock";
+import { useLiveTaskTime } from "./useLiveTaskTime";
 
 beforeEach(resetDatabase);
 afterEach(() => {
@@ -14,49 +13,45 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const sessionsOf = (taskId: number) => db.sessions.where("taskId").equals(taskId).toArray();
-
-describe("the tick and the live total", () => {
-  it("ticks once a second while enabled and keeps its value when disabled", () => {
-    vi.useFakeTimers();
-    const { result, rerender } = renderHook(({ enabled }) => useTimerControls(enabled), { initialProps: { enabled: true } });
-    act(() => vi.advanceTimersByTime(3000));
-    expect(result.current.tick).toBe(3);
-    rerender({ enabled: false });
-    act(() => vi.advanceTimersByTime(5000));
-    expect(result.current.tick).toBe(3);
+describe("the clock and the live total", () => {
+  it("moves every reader once a second, and stops when nothing reads it", () => {
+    vi.useFakeTimers({ now: 1_000_000 });
+    let drawn = 0;
+    const first = renderHook(() => (drawn++, useNow()));
+    const second = renderHook(() => useNow());
+    const start = first.result.current;
+    const drawnBefore = drawn;
+    for (let i = 0; i < 3; i++) act(() => vi.advanceTimersByTime(1000));
+    expect(first.result.current).toBe(start + 3000);
+    expect(second.result.current).toBe(start + 3000);
+    // Once a second, no more.
+    expect(drawn - drawnBefore).toBe(3);
+    first.unmount();
+    second.unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 
-  it("grows a running task's total with the tick and holds it after a pause", async () => {
+  it("splits a task's time into its closed total and its open sessions, and holds it after a pause", async () => {
     recordRequests();
     const task = await addTask({ status: "in_progress" });
-    await addSession(task.id, new Date(Date.now() - 10_000), new Date(Date.now() - 4_000));
-    await addSession(task.id, new Date(Date.now() - 2_000));
-    const { result, rerender } = renderHook(({ tick }) => useLiveTaskTotalTime(task.id, tick), { initialProps: { tick: 0 } });
-    await vi.waitFor(() => expect(result.current).toBeGreaterThanOrEqual(8_000));
-    const first = result.current;
-    // Only the clock is faked: the database keeps its own timers.
-    vi.useFakeTimers({ toFake: ["Date"], now: Date.now() });
-    vi.setSystemTime(Date.now() + 1100);
-    rerender({ tick: 1 });
-    expect(result.current).toBeGreaterThanOrEqual(first + 1000);
+    const now = Date.now();
+    await addSession(task.id, new Date(now - 10_000), new Date(now - 4_000));
+    await addSession(task.id, new Date(now - 2_000));
+    const { result } = renderHook(() => useLiveTaskTime(task.id));
+    await vi.waitFor(() => expect(result.current).toEqual({ closed: 6_000, openStarts: [now - 2_000] }));
+    expect(totalAt(result.current, now + 1_000)).toBe(9_000);
 
     await pauseTask(task);
-    await vi.waitFor(async () => expect((await sessionsOf(task.id)).every((s) => s.end)).toBe(true));
-    rerender({ tick: 2 });
-    await vi.waitFor(() => expect(result.current).toBeLessThan(first + 2000));
-    const held = result.current;
-    vi.setSystemTime(Date.now() + 1100);
-    rerender({ tick: 3 });
-    expect(result.current).toBe(held);
+    await vi.waitFor(() => expect(result.current.openStarts).toEqual([]));
+    expect(result.current.closed).toBeGreaterThanOrEqual(8_000);
   });
 
-  it("is 0 for a task without sessions and for no task", async () => {
+  it("is nothing for a task without sessions and for no task", async () => {
     const task = await addTask();
-    const { result } = renderHook(() => useLiveTaskTotalTime(task.id, 0));
-    const none = renderHook(() => useLiveTaskTotalTime(undefined, 0));
+    const { result } = renderHook(() => useLiveTaskTime(task.id));
+    const none = renderHook(() => useLiveTaskTime(undefined));
     await new Promise((r) => setTimeout(r, 50));
-    expect(result.current).toBe(0);
-    expect(none.result.current).toBe(0);
+    expect(result.current).toEqual({ closed: 0, openStarts: [] });
+    expect(none.result.current).toEqual({ closed: 0, openStarts: [] });
   });
 });

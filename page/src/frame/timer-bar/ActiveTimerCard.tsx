@@ -1,5 +1,7 @@
 import { Link } from "react-router";
-import { formatClock, sessionDuration } from "../../engine/format";
+import { formatClock } from "../../engine/format";
+import { runningTotal } from "../../hooks/clock";
+import { RunningTime } from "../RunningTime";
 import { logActivity } from "../../store/activity";
 import { useLive } from "../../store/live";
 import { liveTask } from "../../store/queries";
@@ -12,8 +14,6 @@ import { toast } from "../toast";
 
 interface Props {
   session: Stored<Session>;
-  /** Each change redraws the card, so the elapsed time moves. */
-  tick: number;
   pauseTask(task: Stored<Task>): Promise<void>;
 }
 
@@ -41,7 +41,7 @@ export function ActiveTimerCard({ session, pauseTask }: Props) {
       </Link>
       {/* The neon green is unreadable on the light palette: there the digits take its dark partner. */}
       <span className="font-mono text-xl font-bold tracking-tight text-tertiary-foreground tabular-nums dark:text-tertiary dark:[text-shadow:0_0_8px_rgba(105,253,93,0.5)]">
-        {formatClock(sessionDuration(session))}
+        <RunningTime total={runningTotal([session])} show={formatClock} />
       </span>
       <Button variant="ghost" size="icon-sm" aria-label={`Pause ${task ? task.title : "task"}`} onClick={pause} className="text-muted-foreground">
         <Icon name="pause" size={20} />

@@ -1,5 +1,5 @@
 import { useMemo, useRef, useState } from "react";
-import { useTimerControls } from "../../hooks/useTimerControls";
+import { pauseTask, startTask } from "../../engine/time-tracking";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveOpenSessions, liveTasks } from "../../store/queries";
 import { useSetting, writeSetting } from "../../store/settings";
@@ -14,7 +14,6 @@ export function TimerBar() {
   const openSessions = valueOr(useSharedLive(liveOpenSessions), []);
   const tasks = valueOr(useSharedLive(liveTasks), []);
   const mode = useSetting("timerBarDisplayMode");
-  const { tick, startTask, pauseTask } = useTimerControls(openSessions.length > 0);
   const entries = useMemo(() => timerEntries(openSessions, tasks), [openSessions, tasks]);
   const [position, setPosition] = useState(0);
   const bar = useRef<HTMLDivElement>(null);
@@ -25,7 +24,7 @@ export function TimerBar() {
 
   const card = (entry: TimerEntry) =>
     entry.kind === "active" ? (
-      <ActiveTimerCard key={entryKey(entry)} session={entry.session} tick={tick} pauseTask={pauseTask} />
+      <ActiveTimerCard key={entryKey(entry)} session={entry.session} pauseTask={pauseTask} />
     ) : (
       <PausedTimerCard key={entryKey(entry)} task={entry.task} startTask={startTask} />
     );

@@ -51,8 +51,7 @@ export function ArchivePage() {
 function ArchiveRow({ task }: { task: Stored<Task> }) {
   return (
     <div data-slot="archive-row" className="group flex items-stretch">
-      {/* Figures do not advance here: the cards get a tick that stays 0. */}
-      <TaskCard task={task} tick={0} className="min-w-0 flex-1" />
+      <TaskCard task={task} className="min-w-0 flex-1" />
       <Tooltip content="Reopen task">
         <button
           type="button"

@@ -5,9 +5,9 @@ import { effectiveStatus, effectiveStatusColor, statusColor } from "../../engine
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
 import { readableText } from "../../frame/kit/readable-color";
-import { useTimerControls } from "../../hooks/useTimerControls";
-import { useLive, useSharedLive, valueOr } from "../../store/live";
-import { liveOpenSessions, liveSessions, liveTaskActivity } from "../../store/queries";
+import { pauseTask, startTask } from "../../engine/time-tracking";
+import { useLive, valueOr } from "../../store/live";
+import { liveSessions, liveTaskActivity } from "../../store/queries";
 import type { Id, Stored, Task } from "../../store/types";
 import { MarkdownView } from "../tasks/MarkdownView";
 import { activityStyle, graphPanelActions } from "../activity/activity-styles";
@@ -45,8 +45,7 @@ interface Props {
 export function GraphTaskPanel({ task, allTasks, taskMap, onClose }: Props) {
   const sessions = valueOr(useLive(() => liveSessions(task.id), [task.id]), []);
   const activity = valueOr(useLive(() => liveTaskActivity(task.id, 50), [task.id]), []);
-  const running = valueOr(useSharedLive(liveOpenSessions), []).some((s) => s.taskId === task.id);
-  const { startTask, pauseTask } = useTimerControls(running);
+  const running = sessions.some((s) => s.end === undefined);
   const blocking = unfinishedDependencies(allTasks, task.id);
   const dependents = dependentsOf(allTasks, task.id);
   const effective = effectiveStatus(task, taskMap);

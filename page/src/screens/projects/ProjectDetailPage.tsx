@@ -14,11 +14,11 @@ import {
   AlertDialogTrigger,
 } from "../../frame/kit/alert-dialog";
 import { useLive, useSharedLive, valueOr } from "../../store/live";
-import { liveOpenSessions, liveProject, liveTasks } from "../../store/queries";
+import { liveProject, liveTasks } from "../../store/queries";
 import type { Project, ProjectType, Stored } from "../../store/types";
 import { ChoiceSelect } from "../tasks/ChoiceSelect";
 import { EmptyState } from "../tasks/EmptyState";
-import { blocksOf, LazyCardBlock, TickProvider, useTick } from "../tasks/LazyCardBlock";
+import { blocksOf, LazyCardBlock } from "../tasks/LazyCardBlock";
 import { MarkdownEditor } from "../tasks/MarkdownEditor";
 import { MarkdownView } from "../tasks/MarkdownView";
 import { ColorPicker } from "./ColorPicker";
@@ -87,8 +87,6 @@ function ProjectView({ project }: { project: Stored<Project> }) {
   const tasksResult = useLive(() => liveTasks({ projectId: project.id }), [project.id]);
   const tasks = valueOr(tasksResult, []);
   const allTasks = valueOr(useSharedLive(liveTasks), []);
-  const openSessions = valueOr(useSharedLive(liveOpenSessions), []);
-  const running = openSessions.some((s) => tasks.some((t) => t.id === s.taskId));
 
   const [pending, setPending] = useState<ProjectForm | undefined>(undefined);
   const [custom, setCustom] = useState(false);
@@ -110,7 +108,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
   const breakdown = statusBreakdown(tasks);
 
   return (
-    <TickProvider enabled={running}>
+    <>
       <div className="mx-auto flex w-full max-w-7xl flex-col gap-8 p-8 pb-40">
         <nav aria-label="Breadcrumb" className="flex items-center gap-2 text-xs tracking-widest uppercase">
           <Link to="/projects" className="text-muted-foreground hover:text-foreground">
@@ -258,7 +256,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
                 ))}
               </section>
             )}
-            <TickingTimeInvested project={project} />
+            <ProjectTimeInvested projectId={project.id} />
             <section aria-label="Module_Meta" className="flex flex-col gap-3 bg-card p-4">
               <h2 className={panelLabel}>Module_Meta</h2>
               <div>
@@ -297,10 +295,8 @@ function ProjectView({ project }: { project: Stored<Project> }) {
           </aside>
         </div>
       </div>
-    </TickProvider>
+    </>
   );
 }
 
-function TickingTimeInvested({ project }: { project: Stored<Project> }) {
-  return <ProjectTimeInvested projectId={project.id} tick={useTick()} />;
-}
+

@@ -1,5 +1,7 @@
 import { useMemo } from "react";
-import { formatClock, totalDuration } from "../../engine/format";
+import { formatClock } from "../../engine/format";
+import { runningTotal } from "../../hooks/clock";
+import { RunningTime } from "../../frame/RunningTime";
 import { db } from "../../store/db";
 import { useLive } from "../../store/live";
 import { tertiaryText } from "../../frame/kit/readable-color";
@@ -12,17 +14,18 @@ async function liveProjectSessions(projectId: Id): Promise<Stored<Session>[]> {
   return (sessions as Stored<Session>[]).filter((s) => ids.has(s.taskId));
 }
 
-/** The time worked on the project's tasks, an open session counted up to now; `tick` moves it. */
-export function ProjectTimeInvested({ projectId, tick }: { projectId: Id; tick: number }) {
+/** The time worked on the project's tasks, an open session counted up to now. */
+export function ProjectTimeInvested({ projectId }: { projectId: Id }) {
   const sessions = useLive(() => liveProjectSessions(projectId), [projectId]);
-  // `tick` is a dependency on purpose: each tick recomputes against the current time.
-  const total = useMemo(() => (sessions.status === "ready" ? totalDuration(sessions.value) : 0), [sessions, tick]);
+  const total = useMemo(() => runningTotal(sessions.status === "ready" ? sessions.value : []), [sessions]);
   return (
     <section aria-label="Total_Time_Invested" className="flex flex-col gap-2 bg-card p-4">
       <h2 className="text-[10px] font-bold tracking-widest uppercase" style={{ color: tertiaryText }}>
         Total_Time_Invested
       </h2>
-      <p className="font-mono text-3xl">{formatClock(total)}</p>
+      <p className="font-mono text-3xl">
+        <RunningTime total={total} show={formatClock} />
+      </p>
     </section>
   );
 }

@@ -4,12 +4,12 @@ import { buttonVariants } from "../../frame/kit/button";
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
 import { useLive, useSharedLive, valueOr } from "../../store/live";
-import { liveOpenSessions, liveProjects, liveTasks } from "../../store/queries";
+import { liveProjects, liveTasks } from "../../store/queries";
 import { liveStats } from "../../store/stats";
 import { EmptyState } from "./EmptyState";
 import { groupByProject, groupByStatus, headlineStats } from "./dashboard";
 import { StatTile } from "./StatTile";
-import { blocksOf, LazyCardBlock, TickProvider } from "./LazyCardBlock";
+import { blocksOf, LazyCardBlock } from "./LazyCardBlock";
 
 const title = <h1 className="text-4xl font-bold tracking-tighter uppercase md:text-5xl">Command_Center</h1>;
 
@@ -17,7 +17,6 @@ export function DashboardPage() {
   const tasks = useSharedLive(liveTasks);
   const projects = valueOr(useSharedLive(liveProjects), []);
   const stats = useLive(() => liveStats(), []);
-  const anyRunning = valueOr(useSharedLive(liveOpenSessions), []).length > 0;
   const [grouping, setGrouping] = useState<"status" | "project">("status");
   const taskList = tasks.status === "ready" ? tasks.value : [];
   const groups = useMemo(
@@ -50,7 +49,7 @@ export function DashboardPage() {
   }
 
   return (
-    <TickProvider enabled={anyRunning}>
+    <>
     <div className="flex flex-col gap-8 p-8">
       <div className="flex flex-col gap-6 md:flex-row md:items-end md:justify-between">
         <div className="flex flex-col gap-2">
@@ -105,6 +104,6 @@ export function DashboardPage() {
         ))}
       </div>
     </div>
-    </TickProvider>
+    </>
   );
 }

@@ -1,32 +1,12 @@
-import { createContext, memo, useContext, useEffect, useRef, useState, type ReactNode } from "react";
-import { useTimerControls } from "../../hooks/useTimerControls";
+import { memo, useEffect, useRef, useState, type ReactNode } from "react";
 import type { Stored, Task } from "../../store/types";
 import { TaskCard } from "./TaskCard";
-
-/** The dashboard's tick, read only by the cards that are drawn. */
-const TickContext = createContext(0);
-
-/**
- * Holds the one-second tick of a list of cards. Only the drawn cards read it, so a tick redraws
- * them and not the whole list around them.
- */
-export function TickProvider({ enabled, children }: { enabled: boolean; children: ReactNode }) {
-  const { tick } = useTimerControls(enabled);
-  return <TickContext.Provider value={tick}>{children}</TickContext.Provider>;
-}
 
 /** Cards further than this from the viewport are not drawn, so long lists stay fast. */
 const drawMargin = "800px 0px";
 /** Cards are drawn and watched in blocks: a watcher per card costs too much with thousands of them. */
 export const cardsPerBlock = 24;
 const estimatedRowHeight = 186;
-
-/** The tick of the nearest `TickProvider`; a component that reads it redraws on each tick. */
-export const useTick = () => useContext(TickContext);
-
-function TickingCard({ task }: { task: Stored<Task> }) {
-  return <TaskCard task={task} tick={useTick()} />;
-}
 
 export const cardGrid = "grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3";
 
@@ -38,11 +18,11 @@ export const cardGrid = "grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3";
 export const LazyCardBlock = memo(function LazyCardBlock({
   tasks,
   grid = cardGrid,
-  render = (task) => <TickingCard key={task.id} task={task} />,
+  render = (task) => <TaskCard key={task.id} task={task} />,
 }: {
   tasks: readonly Stored<Task>[];
   grid?: string;
-  /** One task's element; a ticking card unless given. */
+  /** One task's element; its card unless given. */
   render?: (task: Stored<Task>) => ReactNode;
 }) {
   const box = useRef<HTMLDivElement>(null);

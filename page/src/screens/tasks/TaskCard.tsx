@@ -3,7 +3,8 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 import { formatDuration } from "../../engine/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
-import { useLiveTaskTotalTime } from "../../hooks/useLiveTaskTotalTime";
+import { useLiveTaskTime } from "../../hooks/useLiveTaskTime";
+import { RunningTime } from "../../frame/RunningTime";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -18,19 +19,19 @@ import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
 import { Popover, PopoverContent, PopoverTrigger } from "../../frame/kit/popover";
 import { useLive, valueOr } from "../../store/live";
-import { liveProject, liveTaskRunning } from "../../store/queries";
+import { liveProject } from "../../store/queries";
 import { taskStatuses, type Stored, type Task } from "../../store/types";
 import { StatusBadge } from "./StatusBadge";
 import { chooseStatus, deleteTask, pauseTimerFromCard, startTimerFromCard } from "./task-actions";
 
 const menuRow = "flex w-full items-center gap-2 px-2 py-1.5 text-left text-xs hover:bg-accent disabled:pointer-events-none disabled:opacity-40";
 
-export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: number; className?: string }) {
+export function TaskCard({ task, className }: { task: Stored<Task>; className?: string }) {
   const navigate = useNavigate();
-  const total = useLiveTaskTotalTime(task.id, tick);
+  // The card needs only its own task's sessions, not every open session.
+  const time = useLiveTaskTime(task.id);
+  const running = time.openStarts.length > 0;
   const project = valueOr(useLive(() => liveProject(task.projectId), [task.projectId]), undefined);
-  // The card needs only its own task's open session, not every open session.
-  const running = valueOr(useLive(() => liveTaskRunning(task.id), [task.id]), false);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const act = (action: () => Promise<void>) => {
@@ -133,7 +134,7 @@ export function TaskCard({ task, tick, className }: { task: Stored<Task>; tick: 
           <span />
         )}
         {/* From one full second on, so 1000 ms reads 0m 1s. */}
-        {total >= 1000 && <span className="font-mono text-[10px] font-bold">{formatDuration(total)}</span>}
+        <RunningTime total={time} show={(ms) => ms >= 1000 && <span className="font-mono text-[10px] font-bold">{formatDuration(ms)}</span>} />
       </div>
     </article>
   );

@@ -3,19 +3,21 @@ import { formatClock } from "../../engine/format";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../frame/kit/dropdown-menu";
 import { Icon } from "../../frame/kit/Icon";
 import { useRootHeight } from "../../frame/useRootHeight";
+import type { RunningTotal } from "../../hooks/clock";
+import { RunningTime } from "../../frame/RunningTime";
 import type { Stored, Task } from "../../store/types";
 import { pauseFromDetail, playFromDetail, stopFromDetail } from "./task-edits";
 
 interface Props {
   task: Stored<Task>;
-  total: number;
+  time: RunningTotal;
   blockers: number;
 }
 
 const control = "flex flex-col items-center gap-0.5 px-4 py-1 text-xs disabled:cursor-not-allowed disabled:opacity-30";
 
 /** Floats 0.5rem above the timer bar: play, pause, stop (with its menu) and the elapsed total. */
-export function TaskControlBar({ task, total, blockers }: Props) {
+export function TaskControlBar({ task, time, blockers }: Props) {
   const blocked = blockers > 0;
   const run = (action: Promise<void>) => void action.catch(() => undefined);
   const stop = (finalStatus: "done" | "partial_done") => run(stopFromDetail(task, finalStatus));
@@ -59,7 +61,8 @@ export function TaskControlBar({ task, total, blockers }: Props) {
           </DropdownMenuContent>
         </DropdownMenu>
         <div className="flex flex-col items-center px-4">
-          <span className="font-mono text-lg text-tertiary-foreground tabular-nums dark:text-tertiary">{formatClock(total)}</span>
+          <span className="font-mono text-lg text-tertiary-foreground tabular-nums dark:text-tertiary"><RunningTime total={time} show={formatClock} />
+          </span>
           <span className="text-[10px] tracking-widest text-muted-foreground uppercase">Elapsed</span>
         </div>
       </div>

@@ -1,14 +1,14 @@
 import { shownProjectColor } from "../../engine/project-color";
-import { useRef, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { Link, useParams } from "react-router";
 import { unfinishedDependencies } from "../../engine/dependencies";
 import { formatDuration } from "../../engine/format";
 import { canTransition } from "../../engine/status";
-import { useLiveTaskTotalTime } from "../../hooks/useLiveTaskTotalTime";
-import { useTimerControls } from "../../hooks/useTimerControls";
+import { runningTotal } from "../../hooks/clock";
+import { RunningTime } from "../../frame/RunningTime";
 import { Tooltip } from "../../frame/kit/tooltip";
 import { useLive, useSharedLive, valueOr } from "../../store/live";
-import { liveProject, liveProjects, liveSessions, liveTask, liveTaskActivity, liveTaskRunning, liveTasks } from "../../store/queries";
+import { liveProject, liveProjects, liveSessions, liveTask, liveTaskActivity, liveTasks } from "../../store/queries";
 import { taskPriorities, taskStatuses, type Stored, type Task, type TaskPriority, type TaskStatus } from "../../store/types";
 import { chosenProject, ChoiceSelect, noProject, projectChoices, upperCaseChoices } from "./ChoiceSelect";
 import { DependencySection } from "./DependencySection";
@@ -78,9 +78,8 @@ function TaskView({ task }: { task: Stored<Task> }) {
   const all = useSharedLive(liveTasks);
   const allTasks = valueOr(all, []);
   const activity = valueOr(useLive(() => liveTaskActivity(task.id), [task.id]), []);
-  const running = valueOr(useLive(() => liveTaskRunning(task.id), [task.id]), false);
-  const { tick } = useTimerControls(running);
-  const total = useLiveTaskTotalTime(task.id, tick);
+  // One read of the task's sessions serves the timeline, the total and whether it runs.
+  const time = useMemo(() => runningTotal(sessions), [sessions]);
   const blockers = unfinishedDependencies(allTasks, task.id).length;
 
   const [editingTitle, setEditingTitle] = useState(false);
@@ -225,14 +224,16 @@ function TaskView({ task }: { task: Stored<Task> }) {
         <TaskActivityList entries={activity} />
       </div>
       <aside className="flex flex-col gap-6 lg:col-span-4">
-        <SessionTimeline sessions={sessions} tick={tick} />
+        <SessionTimeline sessions={sessions} />
         <TagEditor task={task} />
         <section aria-label="Total Time" className="flex flex-col gap-2 bg-card p-4">
           <h2 className={cardLabel}>Total Time</h2>
-          <p className="font-mono text-3xl">{formatDuration(total)}</p>
+          <p className="font-mono text-3xl">
+            <RunningTime total={time} show={formatDuration} />
+          </p>
         </section>
       </aside>
-      <TaskControlBar task={task} total={total} blockers={blockers} />
+      <TaskControlBar task={task} time={time} blockers={blockers} />
     </div>
   );
 }
