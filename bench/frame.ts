@@ -62,7 +62,7 @@ try {
   await page.reload();
   await page.waitForSelector("[data-timer-entry]");
   await page.waitForTimeout(3000);
-  const box = page.getByRole("searchbox", { name: "Quick search" });
+  const box = page.getByRole("combobox", { name: "Quick search" });
   await box.click();
   const text = "task 99 gam";
   const keys = await costsDuring(cdp, async () => {
