@@ -102,6 +102,9 @@ interface Engine {
   reload(): Promise<void>;
 }
 
+/** The light screen each measurement starts from: the new-project form, drawn. */
+const neutralShown = `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`;
+
 async function measureAll({ name, async, reload }: Engine) {
   console.log(`\n${name}`);
   const seed = async (what: "graph" | "roster") => {
@@ -113,7 +116,7 @@ async function measureAll({ name, async, reload }: Engine) {
   const row = (label: string, value: string) => console.log(`${label.padEnd(52)}${value.padStart(10)}`);
   // Each screen twice: the first visit also loads the screen's code.
   for (const visit of ["first visit", "again"]) {
-    await async(measureScript, "/projects/new", `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`);
+    await async(measureScript, "/projects/new", neutralShown);
     const graph = await async<{ ms: number; gap: number }>(measureScript, "/dependencies", graphDrawn);
     row(`graph drawn (${visit})`, `${graph.ms} ms`);
     row("  longest gap between frames meanwhile", `${graph.gap} ms`);
@@ -125,7 +128,7 @@ async function measureAll({ name, async, reload }: Engine) {
     ["project detail, 2,000 tasks, 20,000 sessions", "/projects/500", detailDrawn],
   ] as const) {
     for (const visit of ["first visit", "again"]) {
-      await async(measureScript, "/projects/new", `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`);
+      await async(measureScript, "/projects/new", neutralShown);
       const result = await async<{ ms: number; gap: number }>(measureScript, path, ready);
       row(`${label} (${visit})`, `${result.ms} ms`);
       row("  longest gap between frames meanwhile", `${result.gap} ms`);

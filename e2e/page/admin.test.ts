@@ -3,12 +3,12 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
 import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
-import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
+import { recordingCompanion } from "../support/recording-companion";
 import { task, type Seed } from "../support/seed";
 
 // The archive and the activity log in Chromium, writing to the recording companion.
 const browser = browserPage({ width: 1280, height: 800 });
-const recording = recordingCompanion();
+const recording = recordingCompanion(browser);
 let companion: CompanionDouble;
 let page: Page;
 
@@ -20,7 +20,7 @@ beforeEach(() => {
 // Screens are loaded when first opened; a loaded machine takes its time.
 const loaded = { timeout: 20_000 };
 
-const open = (path: string, records: Seed = {}, theme = "dark") => openWithCompanion(page, `${browser.origin}${path}`, companion, records, theme);
+const { open } = recording;
 
 const project = (id: number, name: string) => ({ id, name, color: "#00fbfb", type: "active_project", createdAt: Date.now() });
 

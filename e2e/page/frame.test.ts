@@ -1,6 +1,6 @@
-import AxeBuilder from "@axe-core/playwright";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { seed, task, type Seed } from "../support/seed";
 import { typeInto } from "../support/typing";
@@ -475,11 +475,7 @@ describe("accessibility", () => {
     await page.waitForSelector("[data-timer-entry]");
     // axe tells an icon from text only once the icon font has been drawn.
     await page.waitForFunction(() => document.fonts.status === "loaded");
-    const findings = async () => {
-      const result = await new AxeBuilder({ page }).exclude("[data-slot=content]").analyze();
-      const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
-      return bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-    };
+    const findings = () => axeFindings(page, { exclude: "[data-slot=content]" });
     expect(await findings()).toEqual([]);
     // Expanded, the running and the paused timer show at once (the carousel shows one at a time).
     await page.getByRole("button", { name: "Switch to expanded mode" }).click();

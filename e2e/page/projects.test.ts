@@ -3,13 +3,13 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
 import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
-import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
-import { readStore, task, type Seed } from "../support/seed";
+import { recordingCompanion } from "../support/recording-companion";
+import { readStore, task } from "../support/seed";
 import { toast, typeInto } from "../support/typing";
 
 // The project screens and the dependency graph in Chromium, writing to the recording companion.
 const browser = browserPage({ width: 1280, height: 900 });
-const recording = recordingCompanion();
+const recording = recordingCompanion(browser);
 let companion: CompanionDouble;
 let page: Page;
 
@@ -18,7 +18,7 @@ beforeEach(() => {
   companion = recording.double;
 });
 
-const open = (path: string, records: Seed = {}, theme = "dark") => openWithCompanion(page, `${browser.origin}${path}`, companion, records, theme);
+const { open } = recording;
 
 const writes = () => companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }));
 const project = (id: number, fields: Record<string, unknown> = {}) => ({ id, name: `Project ${id}`, color: "#00fbfb", type: "active_project", createdAt: Date.now(), ...fields });

@@ -3,13 +3,13 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
 import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
-import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
+import { recordingCompanion } from "../support/recording-companion";
 import { readStore, task, type Seed } from "../support/seed";
 import { toast } from "../support/typing";
 
 // The settings screen in Chromium, writing to the recording companion.
 const browser = browserPage({ width: 1280, height: 800 });
-const recording = recordingCompanion();
+const recording = recordingCompanion(browser);
 let companion: CompanionDouble;
 let page: Page;
 
@@ -21,7 +21,7 @@ beforeEach(() => {
 const loaded = { timeout: 20_000 };
 
 async function open(records: Seed = {}, theme = "dark") {
-  await openWithCompanion(page, `${browser.origin}/settings`, companion, records, theme);
+  await recording.open("/settings", records, theme);
   await page.getByRole("button", { name: "COMMIT TO CORE" }).waitFor(loaded);
 }
 

@@ -2,13 +2,13 @@ import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
 import { browserPage } from "../support/browser-page";
-import { openWithCompanion, recordingCompanion } from "../support/recording-companion";
+import { recordingCompanion } from "../support/recording-companion";
 import { readStore, task, type Seed } from "../support/seed";
 import { toast, typeInto } from "../support/typing";
 
 const browser = browserPage({ width: 1280, height: 900 });
 const server = browser;
-const recording = recordingCompanion();
+const recording = recordingCompanion(browser);
 let companion: CompanionDouble;
 let page: Page;
 
@@ -18,7 +18,7 @@ beforeEach(() => {
 });
 
 /** The page's writes go to the recording companion double. */
-const open = (path: string, records: Seed = {}) => openWithCompanion(page, `${server.origin}${path}`, companion, records);
+const { open } = recording;
 
 const card = (id: number) => page.locator(`[data-slot=task-card][data-task-id="${id}"]`);
 const openMenu = async (id: number) => {

@@ -110,6 +110,6 @@ describe("the terminal", () => {
     await view.page.locator("h1").first().waitFor();
     await openWith("Control+k");
     await run("help");
-    expect(await axeFindings(view.page, "[role=dialog]")).toEqual([]);
+    expect(await axeFindings(view.page, { include: "[role=dialog]" })).toEqual([]);
   });
 });

@@ -1,14 +1,20 @@
-import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach } from "vitest";
 import { startCompanionDouble, type CompanionDouble } from "../../page/src/test/companion-double";
+import type { BrowserPage } from "./browser-page";
 import { seed, type Seed } from "./seed";
 
+export interface RecordingCompanion {
+  readonly double: CompanionDouble;
+  /** Opens `path` in `browser`'s page with `records` written first and `theme` stored when given. */
+  open(path: string, records?: Seed, theme?: string): Promise<void>;
+}
+
 /**
- * Registers the hooks of a file whose screens write to the recording companion: one double for the
- * file, its requests emptied before each test. It has no snapshot to give: the tests look at what
- * the screens send, not at records the server lacks.
+ * Registers the hooks of a file whose screens, in `browser`, write to the recording companion: one
+ * double for the file, its requests emptied before each test. It has no snapshot to give: the
+ * tests look at what the screens send, not at records the server lacks.
  */
-export function recordingCompanion(): { readonly double: CompanionDouble } {
+export function recordingCompanion(browser: BrowserPage): RecordingCompanion {
   let double: CompanionDouble;
   beforeAll(async () => {
     double = await startCompanionDouble();
@@ -22,14 +28,13 @@ export function recordingCompanion(): { readonly double: CompanionDouble } {
     get double() {
       return double;
     },
+    async open(path, records = {}, theme) {
+      const { page } = browser;
+      await page.goto(`${browser.origin}${path}`);
+      await seed(page, { ...records, settings: [...(records.settings ?? []), { id: 99, key: "serverPort", value: double.port }] });
+      if (theme) await page.evaluate((t) => localStorage.setItem("theme", t), theme);
+      await page.reload();
+      await page.locator("[data-slot=content]").waitFor();
+    },
   };
-}
-
-/** Opens `path` with `records` written first, the page's writes going to `companion`, and `theme` stored when given. */
-export async function openWithCompanion(page: Page, url: string, companion: CompanionDouble, records: Seed = {}, theme?: string): Promise<void> {
-  await page.goto(url);
-  await seed(page, { ...records, settings: [...(records.settings ?? []), { id: 99, key: "serverPort", value: companion.port }] });
-  if (theme) await page.evaluate((t) => localStorage.setItem("theme", t), theme);
-  await page.reload();
-  await page.locator("[data-slot=content]").waitFor();
 }

@@ -87,11 +87,6 @@ export async function liveOpenSessions(): Promise<Stored<Session>[]> {
   return sessions.filter((s) => s.end === undefined);
 }
 
-/** Whether a task has an open session, reading only that task's sessions. */
-export async function liveTaskRunning(taskId: Id): Promise<boolean> {
-  return (await firstOpenSession(taskId)) !== undefined;
-}
-
 // Newest first is the `createdAt` index read backwards: descending time, ties by higher id.
 
 export async function liveActivityLogs(limit = 100): Promise<Stored<ActivityLog>[]> {

@@ -40,13 +40,16 @@ export function ArchivePage() {
       ) : (
         <div className="flex flex-col gap-3">
           {blocksOf(shown).map((block) => (
-            <LazyCardBlock key={block[0]!.id} tasks={block} grid="flex flex-col gap-3" render={(task) => <ArchiveRow key={task.id} task={task} />} />
+            <LazyCardBlock key={block[0]!.id} tasks={block} grid="flex flex-col gap-3" render={archiveRow} />
           ))}
         </div>
       )}
     </div>
   );
 }
+
+// One function for every block, so the memoised blocks are not redrawn with each render.
+const archiveRow = (task: Stored<Task>) => <ArchiveRow key={task.id} task={task} />;
 
 function ArchiveRow({ task }: { task: Stored<Task> }) {
   return (

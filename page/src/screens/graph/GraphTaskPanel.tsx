@@ -13,7 +13,6 @@ import { MarkdownView } from "../tasks/MarkdownView";
 import { activityStyle, graphPanelActions } from "../activity/activity-styles";
 
 const label = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
-/** The actions the panel styles; any other shows as `info`. */
 const timerButton = "flex flex-1 items-center justify-center gap-1 border px-3 py-2 text-xs font-bold tracking-widest uppercase disabled:cursor-not-allowed disabled:opacity-30";
 
 function Field({ name, children }: { name: string; children: React.ReactNode }) {

@@ -108,195 +108,191 @@ function ProjectView({ project }: { project: Stored<Project> }) {
   const breakdown = statusBreakdown(tasks);
 
   return (
-    <>
-      <div className="mx-auto flex w-full max-w-7xl flex-col gap-8 p-8 pb-40">
-        <nav aria-label="Breadcrumb" className="flex items-center gap-2 text-xs tracking-widest uppercase">
-          <Link to="/projects" className="text-muted-foreground hover:text-foreground">
-            Projects
-          </Link>
-          <span aria-hidden>›</span>
-          <span className="min-w-0 truncate" style={{ color: readableText(accent) }}>
-            {project.name}
-          </span>
-        </nav>
-        <header className="flex flex-col gap-3 border-l-4 pl-6" style={{ borderLeftColor: accent }}>
-          <p className="text-[10px] font-bold tracking-widest uppercase" style={{ color: readableText(accent) }}>
-            Project_Module
-          </p>
-          {editing ? (
-            <input
-              aria-label="Project name"
-              autoFocus
-              placeholder="Project name..."
-              value={pending.name}
-              onChange={(e) => set("name", e.target.value)}
-              className="border-b bg-transparent text-4xl font-black uppercase focus:border-primary"
-            />
-          ) : (
-            <h1 className="text-4xl font-black break-anywhere uppercase">{project.name}</h1>
-          )}
-          <span
-            className={
-              project.type === "active_project"
-                ? "w-fit border-l-2 border-secondary bg-secondary/10 px-2 py-0.5 text-[10px] font-bold tracking-widest text-secondary uppercase"
-                : "w-fit border-l-2 border-primary bg-primary/10 px-2 py-0.5 text-[10px] font-bold tracking-widest text-primary uppercase"
+    <div className="mx-auto flex w-full max-w-7xl flex-col gap-8 p-8 pb-40">
+      <nav aria-label="Breadcrumb" className="flex items-center gap-2 text-xs tracking-widest uppercase">
+        <Link to="/projects" className="text-muted-foreground hover:text-foreground">
+          Projects
+        </Link>
+        <span aria-hidden>›</span>
+        <span className="min-w-0 truncate" style={{ color: readableText(accent) }}>
+          {project.name}
+        </span>
+      </nav>
+      <header className="flex flex-col gap-3 border-l-4 pl-6" style={{ borderLeftColor: accent }}>
+        <p className="text-[10px] font-bold tracking-widest uppercase" style={{ color: readableText(accent) }}>
+          Project_Module
+        </p>
+        {editing ? (
+          <input
+            aria-label="Project name"
+            autoFocus
+            placeholder="Project name..."
+            value={pending.name}
+            onChange={(e) => set("name", e.target.value)}
+            className="border-b bg-transparent text-4xl font-black uppercase focus:border-primary"
+          />
+        ) : (
+          <h1 className="text-4xl font-black break-anywhere uppercase">{project.name}</h1>
+        )}
+        <span
+          className={
+            project.type === "active_project"
+              ? "w-fit border-l-2 border-secondary bg-secondary/10 px-2 py-0.5 text-[10px] font-bold tracking-widest text-secondary uppercase"
+              : "w-fit border-l-2 border-primary bg-primary/10 px-2 py-0.5 text-[10px] font-bold tracking-widest text-primary uppercase"
+          }
+        >
+          {project.type === "active_project" ? "Active Project" : "Project Idea"}
+        </span>
+      </header>
+      <div className="grid grid-cols-1 gap-8 lg:grid-cols-12">
+        <div className="flex flex-col gap-8 lg:col-span-8">
+          <Section
+            title="Scope_Description"
+            action={
+              !editing && (
+                <button type="button" onClick={edit} className="text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
+                  Edit
+                </button>
+              )
             }
           >
-            {project.type === "active_project" ? "Active Project" : "Project Idea"}
-          </span>
-        </header>
-        <div className="grid grid-cols-1 gap-8 lg:grid-cols-12">
-          <div className="flex flex-col gap-8 lg:col-span-8">
-            <Section
-              title="Scope_Description"
-              action={
-                !editing && (
-                  <button type="button" onClick={edit} className="text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
-                    Edit
-                  </button>
-                )
-              }
-            >
-              <div className="bg-card p-4">
-                {editing ? (
-                  <MarkdownEditor value={pending.description} onChange={(text) => set("description", text)} placeholder="Define project parameters..." rows={5} />
-                ) : project.description ? (
-                  <MarkdownView text={project.description} />
-                ) : (
-                  <p className="text-sm text-muted-foreground/60 italic">No description provided.</p>
-                )}
-              </div>
-            </Section>
-            {editing && (
-              <>
-                <Section title="Project_Classification">
-                  <ChoiceSelect name="Project_Classification" value={pending.type} choices={projectTypeChoices} onChange={(v) => set("type", v as ProjectType)} />
-                </Section>
-                <Section title="Neon_Accent_Signature">
-                  <ColorPicker
-                    color={pending.color}
-                    custom={custom}
-                    onChange={(color, fromChooser) => {
-                      set("color", color);
-                      setCustom(fromChooser);
-                    }}
-                  />
-                </Section>
-                <div className="flex gap-4">
-                  <button type="button" onClick={() => void save()} className="bg-primary px-6 py-2 font-black tracking-widest text-primary-foreground uppercase hover:glow-primary">
-                    Save_Changes
-                  </button>
-                  <button type="button" onClick={() => setPending(undefined)} className="border px-6 py-2 font-bold tracking-widest uppercase hover:bg-accent">
-                    Cancel
-                  </button>
-                </div>
-              </>
-            )}
-            <Section
-              title="Task_Roster"
-              action={
-                <>
-                  <span className="text-xs text-muted-foreground">{taskCountText(tasks.length)}</span>
-                  <Link to="/tasks/new" className="text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
-                    + New_Task
-                  </Link>
-                </>
-              }
-            >
-              <ProjectTaskLinker projectId={project.id} allTasks={allTasks} projectTasks={tasks} />
-              {tasksResult.status === "pending" ? (
-                <div className="flex animate-pulse flex-col gap-4">
-                  {[0, 1, 2].map((i) => (
-                    <div key={i} data-slot="roster-loading" className="h-32 bg-muted" />
-                  ))}
-                </div>
-              ) : tasks.length === 0 ? (
-                <EmptyState
-                  icon="task_alt"
-                  title="No Tasks in This Project"
-                  description="Create your first task to start tracking work in this project"
-                  action={
-                    <Link to="/tasks/new" className={createTaskLink}>
-                      Create Task
-                    </Link>
-                  }
-                />
+            <div className="bg-card p-4">
+              {editing ? (
+                <MarkdownEditor value={pending.description} onChange={(text) => set("description", text)} placeholder="Define project parameters..." rows={5} />
+              ) : project.description ? (
+                <MarkdownView text={project.description} />
               ) : (
-                <div className="flex flex-col gap-4">
-                  {blocksOf(tasks).map((block) => (
-                    <LazyCardBlock key={block[0]!.id} tasks={block} grid={rosterGrid} />
-                  ))}
-                </div>
+                <p className="text-sm text-muted-foreground/60 italic">No description provided.</p>
               )}
-            </Section>
-          </div>
-          <aside className="flex flex-col gap-6 lg:col-span-4">
-            {!editing && (
-              <section aria-label="Accent_Signature" className="flex flex-col gap-3 border-t-2 bg-card p-4" style={{ borderTopColor: storedColor }}>
-                <h2 className={panelLabel}>Accent_Signature</h2>
-                <div className="flex items-center gap-3">
-                  <span className="size-8" style={{ background: storedColor }} />
-                  <span className="font-mono text-sm uppercase">{project.color}</span>
-                </div>
-              </section>
-            )}
-            {tasks.length > 0 && (
-              <section aria-label="Status_Breakdown" className="flex flex-col gap-3 bg-card p-4">
-                <h2 className={panelLabel}>Status_Breakdown</h2>
-                {breakdown.map((row) => (
-                  <div key={row.status} data-status={row.status} className="flex flex-col gap-1">
-                    <div className="flex justify-between text-xs">
-                      <span>{row.label}</span>
-                      <span className="font-mono">{row.count}</span>
-                    </div>
-                    <div className="h-1 bg-muted">
-                      <div data-slot="breakdown-bar" className="h-full bg-primary/60" style={{ width: `${row.percent}%` }} />
-                    </div>
-                  </div>
+            </div>
+          </Section>
+          {editing && (
+            <>
+              <Section title="Project_Classification">
+                <ChoiceSelect name="Project_Classification" value={pending.type} choices={projectTypeChoices} onChange={(v) => set("type", v as ProjectType)} />
+              </Section>
+              <Section title="Neon_Accent_Signature">
+                <ColorPicker
+                  color={pending.color}
+                  custom={custom}
+                  onChange={(color, fromChooser) => {
+                    set("color", color);
+                    setCustom(fromChooser);
+                  }}
+                />
+              </Section>
+              <div className="flex gap-4">
+                <button type="button" onClick={() => void save()} className="bg-primary px-6 py-2 font-black tracking-widest text-primary-foreground uppercase hover:glow-primary">
+                  Save_Changes
+                </button>
+                <button type="button" onClick={() => setPending(undefined)} className="border px-6 py-2 font-bold tracking-widest uppercase hover:bg-accent">
+                  Cancel
+                </button>
+              </div>
+            </>
+          )}
+          <Section
+            title="Task_Roster"
+            action={
+              <>
+                <span className="text-xs text-muted-foreground">{taskCountText(tasks.length)}</span>
+                <Link to="/tasks/new" className="text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
+                  + New_Task
+                </Link>
+              </>
+            }
+          >
+            <ProjectTaskLinker projectId={project.id} allTasks={allTasks} projectTasks={tasks} />
+            {tasksResult.status === "pending" ? (
+              <div className="flex animate-pulse flex-col gap-4">
+                {[0, 1, 2].map((i) => (
+                  <div key={i} data-slot="roster-loading" className="h-32 bg-muted" />
                 ))}
-              </section>
+              </div>
+            ) : tasks.length === 0 ? (
+              <EmptyState
+                icon="task_alt"
+                title="No Tasks in This Project"
+                description="Create your first task to start tracking work in this project"
+                action={
+                  <Link to="/tasks/new" className={createTaskLink}>
+                    Create Task
+                  </Link>
+                }
+              />
+            ) : (
+              <div className="flex flex-col gap-4">
+                {blocksOf(tasks).map((block) => (
+                  <LazyCardBlock key={block[0]!.id} tasks={block} grid={rosterGrid} />
+                ))}
+              </div>
             )}
-            <ProjectTimeInvested projectId={project.id} />
-            <section aria-label="Module_Meta" className="flex flex-col gap-3 bg-card p-4">
-              <h2 className={panelLabel}>Module_Meta</h2>
-              <div>
-                <p className={panelLabel}>Created</p>
-                <p className="text-sm uppercase">{formatCreatedDate(project.createdAt)}</p>
-              </div>
-              <div>
-                <p className={panelLabel}>Project ID</p>
-                <p className="font-mono text-sm">#{project.id}</p>
-              </div>
-            </section>
-            <section aria-label="Danger_Zone" className="flex flex-col gap-3 bg-card p-4">
-              <h2 className="text-[10px] font-bold tracking-widest text-destructive uppercase">Danger_Zone</h2>
-              <AlertDialog>
-                <AlertDialogTrigger asChild>
-                  <button type="button" className="border border-destructive px-4 py-2 text-xs font-bold tracking-widest text-destructive uppercase hover:bg-destructive/10">
-                    Delete_Project
-                  </button>
-                </AlertDialogTrigger>
-                <AlertDialogContent>
-                  <AlertDialogHeader>
-                    <AlertDialogTitle>Delete Project?</AlertDialogTitle>
-                    <AlertDialogDescription>
-                      This will permanently delete "{project.name}". Tasks will remain but lose their project association.
-                    </AlertDialogDescription>
-                  </AlertDialogHeader>
-                  <AlertDialogFooter>
-                    <AlertDialogCancel>Cancel</AlertDialogCancel>
-                    <AlertDialogAction className="bg-destructive text-white hover:bg-destructive/90" onClick={() => void remove().catch(() => undefined)}>
-                      Confirm Delete
-                    </AlertDialogAction>
-                  </AlertDialogFooter>
-                </AlertDialogContent>
-              </AlertDialog>
-            </section>
-          </aside>
+          </Section>
         </div>
+        <aside className="flex flex-col gap-6 lg:col-span-4">
+          {!editing && (
+            <section aria-label="Accent_Signature" className="flex flex-col gap-3 border-t-2 bg-card p-4" style={{ borderTopColor: storedColor }}>
+              <h2 className={panelLabel}>Accent_Signature</h2>
+              <div className="flex items-center gap-3">
+                <span className="size-8" style={{ background: storedColor }} />
+                <span className="font-mono text-sm uppercase">{project.color}</span>
+              </div>
+            </section>
+          )}
+          {tasks.length > 0 && (
+            <section aria-label="Status_Breakdown" className="flex flex-col gap-3 bg-card p-4">
+              <h2 className={panelLabel}>Status_Breakdown</h2>
+              {breakdown.map((row) => (
+                <div key={row.status} data-status={row.status} className="flex flex-col gap-1">
+                  <div className="flex justify-between text-xs">
+                    <span>{row.label}</span>
+                    <span className="font-mono">{row.count}</span>
+                  </div>
+                  <div className="h-1 bg-muted">
+                    <div data-slot="breakdown-bar" className="h-full bg-primary/60" style={{ width: `${row.percent}%` }} />
+                  </div>
+                </div>
+              ))}
+            </section>
+          )}
+          <ProjectTimeInvested projectId={project.id} />
+          <section aria-label="Module_Meta" className="flex flex-col gap-3 bg-card p-4">
+            <h2 className={panelLabel}>Module_Meta</h2>
+            <div>
+              <p className={panelLabel}>Created</p>
+              <p className="text-sm uppercase">{formatCreatedDate(project.createdAt)}</p>
+            </div>
+            <div>
+              <p className={panelLabel}>Project ID</p>
+              <p className="font-mono text-sm">#{project.id}</p>
+            </div>
+          </section>
+          <section aria-label="Danger_Zone" className="flex flex-col gap-3 bg-card p-4">
+            <h2 className="text-[10px] font-bold tracking-widest text-destructive uppercase">Danger_Zone</h2>
+            <AlertDialog>
+              <AlertDialogTrigger asChild>
+                <button type="button" className="border border-destructive px-4 py-2 text-xs font-bold tracking-widest text-destructive uppercase hover:bg-destructive/10">
+                  Delete_Project
+                </button>
+              </AlertDialogTrigger>
+              <AlertDialogContent>
+                <AlertDialogHeader>
+                  <AlertDialogTitle>Delete Project?</AlertDialogTitle>
+                  <AlertDialogDescription>
+                    This will permanently delete "{project.name}". Tasks will remain but lose their project association.
+                  </AlertDialogDescription>
+                </AlertDialogHeader>
+                <AlertDialogFooter>
+                  <AlertDialogCancel>Cancel</AlertDialogCancel>
+                  <AlertDialogAction className="bg-destructive text-white hover:bg-destructive/90" onClick={() => void remove().catch(() => undefined)}>
+                    Confirm Delete
+                  </AlertDialogAction>
+                </AlertDialogFooter>
+              </AlertDialogContent>
+            </AlertDialog>
+          </section>
+        </aside>
       </div>
-    </>
+    </div>
   );
 }
-
-

@@ -9,18 +9,20 @@ import { seedDemoData } from "../../store/demo-data";
 
 const reloadDashboard = () => window.location.assign("/dashboard");
 
+/** The feedback of a finished clear or seed; the activity entry is stored before the page loads afresh. */
+async function done(cue: () => void, action: string, message: string, reload: () => void): Promise<void> {
+  cue();
+  toast.success(message);
+  await logActivity(action, message, { entityType: "system" });
+  reload();
+}
+
 export async function confirmClear(reload = reloadDashboard): Promise<void> {
   await clearAllData();
-  playDelete();
-  toast.success("All data cleared");
-  await logActivity("data_cleared", "All data cleared", { entityType: "system" });
-  reload();
+  await done(playDelete, "data_cleared", "All data cleared", reload);
 }
 
 export async function confirmSeed(reload = reloadDashboard): Promise<void> {
   await seedDemoData();
-  playSuccessChime();
-  toast.success("Database seeded with sample data");
-  await logActivity("data_seeded", "Database seeded with sample data", { entityType: "system" });
-  reload();
+  await done(playSuccessChime, "data_seeded", "Database seeded with sample data", reload);
 }

@@ -49,7 +49,6 @@ export function DashboardPage() {
   }
 
   return (
-    <>
     <div className="flex flex-col gap-8 p-8">
       <div className="flex flex-col gap-6 md:flex-row md:items-end md:justify-between">
         <div className="flex flex-col gap-2">
@@ -104,6 +103,5 @@ export function DashboardPage() {
         ))}
       </div>
     </div>
-    </>
   );
 }

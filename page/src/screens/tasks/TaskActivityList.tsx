@@ -4,7 +4,6 @@ import type { ActivityLog, Stored } from "../../store/types";
 import { activityStyle, taskDetailActions } from "../activity/activity-styles";
 import { MarkdownView } from "./MarkdownView";
 
-
 export function TaskActivityList({ entries }: { entries: readonly Stored<ActivityLog>[] }) {
   if (entries.length === 0) return null;
   return (

@@ -61,7 +61,8 @@ export function TaskControlBar({ task, time, blockers }: Props) {
           </DropdownMenuContent>
         </DropdownMenu>
         <div className="flex flex-col items-center px-4">
-          <span className="font-mono text-lg text-tertiary-foreground tabular-nums dark:text-tertiary"><RunningTime total={time} show={formatClock} />
+          <span className="font-mono text-lg text-tertiary-foreground tabular-nums dark:text-tertiary">
+            <RunningTime total={time} show={formatClock} />
           </span>
           <span className="text-[10px] tracking-widest text-muted-foreground uppercase">Elapsed</span>
         </div>

@@ -78,7 +78,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
   const all = useSharedLive(liveTasks);
   const allTasks = valueOr(all, []);
   const activity = valueOr(useLive(() => liveTaskActivity(task.id), [task.id]), []);
-  // One read of the task's sessions serves the timeline, the total and whether it runs.
+  // One read of the task's sessions serves the timeline and the totals.
   const time = useMemo(() => runningTotal(sessions), [sessions]);
   const blockers = unfinishedDependencies(allTasks, task.id).length;
 
