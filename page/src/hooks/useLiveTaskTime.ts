@@ -1,8 +1,7 @@
-import { useMemo } from "react";
-import { liveSessions } from "../store/queries";
+import { liveTaskTime } from "../store/queries";
 import { useLive } from "../store/live";
 import type { Id } from "../store/types";
-import { runningTotal, type RunningTotal } from "./clock";
+import type { RunningTotal } from "./clock";
 
 const none: RunningTotal = { closed: 0, openStarts: [] };
 
@@ -11,6 +10,6 @@ const none: RunningTotal = { closed: 0, openStarts: [] };
  * `RunningTime`, which counts them up to now). Nothing while loading or without a task.
  */
 export function useLiveTaskTime(taskId: Id | undefined): RunningTotal {
-  const sessions = useLive(() => liveSessions(taskId ?? -1), [taskId]);
-  return useMemo(() => (sessions.status === "ready" && taskId !== undefined ? runningTotal(sessions.value) : none), [sessions, taskId]);
+  const time = useLive(() => liveTaskTime(taskId), [taskId]);
+  return time.status === "ready" ? time.value : none;
 }

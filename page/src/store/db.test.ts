@@ -26,11 +26,11 @@ function olderDatabase(name: string, version: number) {
 }
 
 describe("ZandrelDB schema", () => {
-  it("creates the six tables of version 4 unchanged, and the outbox and sync notes of version 5", async () => {
+  it("creates the six tables of version 4 unchanged, the outbox and sync notes of version 5, and the session totals of version 6", async () => {
     const database = track(new ZandrelDB(freshName()));
     await database.open();
     expect(database.verno).toBe(currentSchemaVersion);
-    expect(currentSchemaVersion).toBe(5);
+    expect(currentSchemaVersion).toBe(6);
     const shape = Object.fromEntries(
       database.tables.map((t) => [
         t.name,
@@ -49,6 +49,7 @@ describe("ZandrelDB schema", () => {
       activityLogs: "++id, action, entityType, createdAt",
       outbox: "++seq, [table+recordId]",
       syncState: "key",
+      sessionTotals: "taskId, running",
     });
   });
 

@@ -1,4 +1,5 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
+import { sessionTotalsMiddleware, sessionTotalsTable, totalsOf, type SessionTotal } from "./session-totals";
 import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Task } from "./types";
 import { defaultProjectType } from "./types";
 
@@ -12,6 +13,12 @@ function giveProjectsAType(tx: Transaction) {
     .modify((project) => {
       if (!project.type) project.type = defaultProjectType;
     });
+}
+
+/** Version 6 keeps each task's session totals; a database from before starts with them computed. */
+async function computeSessionTotals(tx: Transaction) {
+  const sessions = await tx.table<Session>("sessions").toArray();
+  await tx.table<SessionTotal>(sessionTotalsTable).bulkPut(totalsOf(sessions));
 }
 
 interface SchemaVersion {
@@ -38,7 +45,9 @@ export const schemaVersions: readonly SchemaVersion[] = [
   // The outbox of changes for the companion server and the sync's own notes; the six tables above
   // keep their shape.
   { version: 5, stores: { outbox: "++seq, [table+recordId]", syncState: "key" } },
-]
+  // Derived from the sessions and kept with every write to them (see session-totals.ts).
+  { version: 6, stores: { [sessionTotalsTable]: "taskId, running" }, upgrade: computeSessionTotals },
+];
 
 export const currentSchemaVersion = schemaVersions.length;
 
@@ -51,6 +60,7 @@ export class ZandrelDB extends Dexie {
   activityLogs!: EntityTable<ActivityLog, "id">;
   outbox!: EntityTable<OutboxEntry, "seq">;
   syncState!: EntityTable<{ key: string; value: unknown }, "key">;
+  sessionTotals!: EntityTable<SessionTotal, "taskId">;
 
   constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
     super(name, options);
@@ -58,6 +68,7 @@ export class ZandrelDB extends Dexie {
       const declared = this.version(version).stores(stores);
       if (upgrade) declared.upgrade(upgrade);
     }
+    this.use(sessionTotalsMiddleware);
     // A new database holds nothing the companion server has not been offered; one upgraded from
     // version 4 may (changes were not kept then), and its first snapshot merge offers them.
     this.on("populate", (tx) => void tx.table("syncState").add({ key: offeredAllKey, value: true }));

@@ -1,6 +1,8 @@
 // The read functions that more than one screen holds live (through `useLive`).
 import { dateTime } from "../engine/format";
+import type { RunningTotal } from "../hooks/clock";
 import { db } from "./db";
+import { runningTotalOf } from "./session-totals";
 import type { ActivityLog, AppNotification, Id, Project, Session, Stored, Task, TaskStatus } from "./types";
 
 export interface TaskFilter {
@@ -78,13 +80,17 @@ export async function firstOpenSession(taskId: Id): Promise<Stored<Session> | un
   return (await liveSessions(taskId)).find((s) => s.end === undefined);
 }
 
-/**
- * Every session without an end, in id order. One read of the whole table: cursors cost a round trip
- * per record, and key-only reads make the live query track every key, both slower with many sessions.
- */
+/** Every session without an end, in id order, from the kept totals of the tasks that run. */
 export async function liveOpenSessions(): Promise<Stored<Session>[]> {
-  const sessions = (await db.sessions.toArray()) as Stored<Session>[];
-  return sessions.filter((s) => s.end === undefined);
+  const running = await db.sessionTotals.where("running").equals(1).toArray();
+  return running
+    .flatMap((row) => (row.open ?? []).map((o): Stored<Session> => ({ id: o.id, taskId: row.taskId, start: o.start })))
+    .sort((a, b) => a.id - b.id);
+}
+
+/** The task's time from its kept totals: its closed sessions' total and the starts of its open ones. */
+export async function liveTaskTime(taskId: Id | undefined): Promise<RunningTotal> {
+  return runningTotalOf(isRecordId(taskId) ? await db.sessionTotals.get(taskId) : undefined);
 }
 
 // Newest first is the `createdAt` index read backwards: descending time, ties by higher id.

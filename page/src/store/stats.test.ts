@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { addProject, addSession, addTask, resetDatabase } from "../test/fixtures";
 import { db } from "./db";
-import { liveStats } from "./stats";
+import { liveStats, statsOf } from "./stats";
 
 beforeEach(resetDatabase);
 
@@ -42,7 +42,7 @@ describe("liveStats", () => {
     await addSession(task.id, at(25), at(40)); // starts inside, ends after
     await addSession(task.id, at(30), at(31)); // starts at the range's end
     await addSession(task.id, at(31), at(32)); // after
-    const stats = await liveStats({ start: at(10), end: at(30) });
+    const stats = statsOf(await db.tasks.toArray(), await db.sessions.toArray(), [], { start: at(10), end: at(30) });
     expect(stats.totalFocusedTime).toBe((2 + 15 + 1) * 60_000);
     expect(stats.totalTasks).toBe(1);
   });

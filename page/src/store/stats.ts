@@ -2,6 +2,8 @@ import { shownProjectColor } from "../engine/project-color";
 import { dateTime, sessionDuration } from "../engine/format";
 import { defaultStatusColors } from "./settings";
 import { db } from "./db";
+import { runningTotalOf } from "./session-totals";
+import { totalAt } from "../hooks/clock";
 import type { Id, Project, Session, Task, TaskStatus } from "./types";
 
 export interface ProjectTime {
@@ -28,13 +30,21 @@ export interface StatsRange {
 
 export const unassignedProject = { name: "Unassigned", color: defaultStatusColors.not_started } as const;
 
-/** Statistics over all tasks and projects and the sessions that started within the range. */
-export async function liveStats(range?: StatsRange): Promise<Stats> {
-  const [tasks, sessions, projects] = await Promise.all([db.tasks.toArray(), db.sessions.toArray(), db.projects.toArray()]);
-  return statsOf(tasks, sessions, projects, range);
+/**
+ * Statistics over all tasks and projects and every session, from the kept session totals: no
+ * session is read. An open session counts up to now.
+ */
+export async function liveStats(): Promise<Stats> {
+  const [tasks, totals, projects] = await Promise.all([db.tasks.toArray(), db.sessionTotals.toArray(), db.projects.toArray()]);
+  const now = Date.now();
+  return statsFrom(
+    tasks,
+    totals.map((row) => [row.taskId, totalAt(runningTotalOf(row), now)] as const),
+    projects,
+  );
 }
 
-/** `liveStats` over records already read; an open session counts up to `now`. */
+/** The same statistics over sessions already read, those that started within the range; an open session counts up to `now`. */
 export function statsOf(
   tasks: readonly Task[],
   allSessions: readonly Session[],
@@ -47,7 +57,15 @@ export function statsOf(
   const sessions = range
     ? allSessions.filter((s) => dateTime(s.start) >= from && dateTime(s.start) <= to)
     : allSessions;
+  return statsFrom(
+    tasks,
+    sessions.map((s) => [s.taskId, sessionDuration(s, now)] as const),
+    projects,
+  );
+}
 
+/** The statistics from each task's time, as (task id, milliseconds) in any number of parts. */
+function statsFrom(tasks: readonly Task[], times: readonly (readonly [Id, number])[], projects: readonly Project[]): Stats {
   const statusDistribution: Partial<Record<TaskStatus, number>> = {};
   const projectOfTask = new Map<Id, Id | undefined>();
   for (const task of tasks) {
@@ -58,10 +76,9 @@ export function statsOf(
   const projectById = new Map<Id, Project>(projects.map((p) => [p.id!, p]));
   const perProject = new Map<Id, ProjectTime>();
   let totalFocusedTime = 0;
-  for (const session of sessions) {
-    const duration = sessionDuration(session, now);
+  for (const [taskId, duration] of times) {
     totalFocusedTime += duration;
-    const projectId = projectOfTask.get(session.taskId);
+    const projectId = projectOfTask.get(taskId);
     if (projectId === undefined) continue;
     let entry = perProject.get(projectId);
     if (!entry) {

@@ -1,9 +1,9 @@
 import { memo, useMemo } from "react";
 import { Link } from "react-router";
-import { formatClock, totalDuration } from "../../engine/format";
+import { formatClock } from "../../engine/format";
+import { totalAt } from "../../hooks/clock";
+import { useLiveTaskTime } from "../../hooks/useLiveTaskTime";
 import { logActivity } from "../../store/activity";
-import { useLive } from "../../store/live";
-import { liveSessions } from "../../store/queries";
 import type { Stored, Task } from "../../store/types";
 import { Button } from "../kit/button";
 import { tertiaryText } from "../kit/readable-color";
@@ -20,9 +20,9 @@ interface Props {
 // muted text at 60% would fall below a readable contrast there.
 // Its time changes only with its sessions, so it does not redraw on the tick.
 export const PausedTimerCard = memo(function PausedTimerCard({ task, startTask }: Props) {
-  const sessions = useLive(() => liveSessions(task.id), [task.id]);
+  const time = useLiveTaskTime(task.id);
   // Recomputed when the task's sessions change, not on every tick.
-  const tracked = useMemo(() => (sessions.status === "ready" ? totalDuration(sessions.value) : 0), [sessions]);
+  const tracked = useMemo(() => totalAt(time, Date.now()), [time]);
   const resume = () => {
     startTask(task).catch(() => undefined);
     playTimerStart();

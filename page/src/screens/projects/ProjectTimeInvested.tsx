@@ -1,23 +1,34 @@
-import { useMemo } from "react";
 import { formatClock } from "../../engine/format";
-import { runningTotal } from "../../hooks/clock";
+import type { RunningTotal } from "../../hooks/clock";
 import { RunningTime } from "../../frame/RunningTime";
 import { db } from "../../store/db";
-import { useLive } from "../../store/live";
+import { useLive, valueOr } from "../../store/live";
 import { tertiaryText } from "../../frame/kit/readable-color";
-import type { Id, Session, Stored, Task } from "../../store/types";
+import { runningTotalOf } from "../../store/session-totals";
+import type { Id } from "../../store/types";
 
-/** The sessions of the project's tasks. One read of each table: a cursor per task would cost more. */
-async function liveProjectSessions(projectId: Id): Promise<Stored<Session>[]> {
-  const [tasks, sessions] = await Promise.all([db.tasks.toArray(), db.sessions.toArray()]);
-  const ids = new Set((tasks as Stored<Task>[]).filter((t) => t.projectId === projectId).map((t) => t.id));
-  return (sessions as Stored<Session>[]).filter((s) => ids.has(s.taskId));
+const nothing: RunningTotal = { closed: 0, openStarts: [] };
+
+/** The project's time: the kept totals of its tasks, added up. */
+async function liveProjectTime(projectId: Id): Promise<RunningTotal> {
+  const taskIds = (await db.tasks.where("projectId").equals(projectId).primaryKeys()) as Id[];
+  const rows = await db.sessionTotals.bulkGet(taskIds);
+  let closed = 0;
+  const openStarts: number[] = [];
+  for (const row of rows) {
+    const time = runningTotalOf(row);
+    closed += time.closed;
+    openStarts.push(...time.openStarts);
+  }
+  return { closed, openStarts };
 }
 
 /** The time worked on the project's tasks, an open session counted up to now. */
 export function ProjectTimeInvested({ projectId }: { projectId: Id }) {
-  const sessions = useLive(() => liveProjectSessions(projectId), [projectId]);
-  const total = useMemo(() => runningTotal(sessions.status === "ready" ? sessions.value : []), [sessions]);
+  const total = valueOr(
+    useLive(() => liveProjectTime(projectId), [projectId]),
+    nothing,
+  );
   return (
     <section aria-label="Total_Time_Invested" className="flex flex-col gap-2 bg-card p-4">
       <h2 className="text-[10px] font-bold tracking-widest uppercase" style={{ color: tertiaryText }}>

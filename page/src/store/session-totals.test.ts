@@ -1,0 +1,185 @@
+import Dexie from "dexie";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { pauseTask, startTask } from "../engine/time-tracking";
+import { applyEvent } from "../server-link/events";
+import { moveAside } from "../server-link/rekey";
+import { addSession, addTask, resetDatabase } from "../test/fixtures";
+import { serverSession } from "../test/server-records";
+import { db, schemaVersions, ZandrelDB } from "./db";
+import { liveOpenSessions } from "./queries";
+import { rebuildSessionTotals, repairSessionTotals, totalsOf, type SessionTotal } from "./session-totals";
+import { liveStats, statsOf } from "./stats";
+import type { Id, Session, Stored, Task } from "./types";
+
+beforeEach(resetDatabase);
+
+const byTask = (rows: SessionTotal[]) => [...rows].sort((a, b) => a.taskId - b.taskId);
+
+/** The kept rows against a full recount of the sessions. */
+async function expectRecount(after = "") {
+  const [rows, sessions] = await Promise.all([db.sessionTotals.toArray(), db.sessions.toArray()]);
+  expect(byTask(rows), after).toEqual(byTask(totalsOf(sessions)));
+}
+
+/** A small deterministic generator, so a failing sequence can be replayed from its seed. */
+function generator(seed: number) {
+  let state = seed;
+  const next = () => {
+    state = (state + 0x6d2b79f5) | 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  return { below: (n: number) => Math.floor(next() * n), pick: <T,>(items: readonly T[]) => items[Math.floor(next() * items.length)]! };
+}
+
+const at = (minute: number) => new Date(Date.UTC(2026, 11, 1) + minute * 60_000);
+
+describe("the session totals", () => {
+  it("equal a full recount after random writes of every kind", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => undefined);
+    const context = { address: "http://localhost:3456/events" };
+    for (const seed of [1, 2, 3, 4, 5, 6]) {
+      await resetDatabase();
+      const random = generator(seed);
+      const tasks: Stored<Task>[] = [];
+      for (let i = 0; i < 6; i++) tasks.push(await addTask({ title: `T${i}`, status: "paused" }));
+      const aTask = () => random.pick(tasks);
+      const aSession = async () => random.pick((await db.sessions.toArray()) as Stored<Session>[]) as Stored<Session> | undefined;
+      const steps: Record<string, () => Promise<unknown> | undefined> = {
+        closed: () => addSession(aTask().id, at(random.below(500)), at(500 + random.below(60))),
+        open: () => addSession(aTask().id, at(random.below(500))),
+        "start and pause": async () => {
+          const task = (await db.tasks.get(aTask().id)) as Stored<Task> | undefined;
+          if (!task) return;
+          if (task.status === "in_progress") return pauseTask(task);
+          if (task.status !== "done") return startTask(task);
+        },
+        "end an open one": async () => {
+          const open = (await db.sessions.toArray()).find((s) => s.end === undefined);
+          if (open) await db.sessions.update(open.id!, { end: at(900) });
+        },
+        "reopen one": async () => {
+          const session = await aSession();
+          if (session) await db.sessions.put({ id: session.id, taskId: session.taskId, start: session.start });
+        },
+        "move a task's sessions": () => db.sessions.where("taskId").equals(aTask().id).modify({ taskId: aTask().id }),
+        "delete one": async () => {
+          const session = await aSession();
+          if (session) await db.sessions.delete(session.id);
+        },
+        "delete a task and its sessions": () =>
+          db.transaction("rw", db.tasks, db.sessions, async () => {
+            const task = aTask();
+            await db.sessions.where("taskId").equals(task.id).delete();
+            await db.tasks.delete(task.id);
+          }),
+        "the companion starts a timer": () =>
+          applyEvent(
+            "timer_started",
+            JSON.stringify({ payload: { session: serverSession({ id: 200 + random.below(20), task_id: aTask().id, end: null }) } }),
+            context,
+          ),
+        "the companion stops a timer": () =>
+          applyEvent(
+            "timer_stopped",
+            JSON.stringify({ payload: { session: serverSession({ id: 200 + random.below(20), task_id: aTask().id, end: "2026-12-02T10:00:00.000Z" }) } }),
+            context,
+          ),
+        "the companion deletes a task": () => applyEvent("task_deleted", JSON.stringify({ payload: { id: aTask().id } }), context),
+        "the companion clears everything": () => (random.below(4) === 0 ? applyEvent("data_cleared", "{}", context) : Promise.resolve()),
+        "a session moves aside": async () => {
+          const session = await aSession();
+          if (session) await moveAside("sessions", session.id, 1000 + random.below(1000));
+        },
+        "several writes at once in one transaction": () =>
+          db.transaction("rw", db.sessions, async () => {
+            const ids = (await db.sessions.toCollection().primaryKeys()) as Id[];
+            await Promise.all([
+              db.sessions.add({ taskId: aTask().id, start: at(1), end: at(2) }),
+              db.sessions.add({ taskId: aTask().id, start: at(3) }),
+              ids.length ? db.sessions.update(random.pick(ids), { end: at(700) }) : undefined,
+              db.sessions.bulkPut([{ taskId: aTask().id, start: at(4), end: at(40) }]),
+            ]);
+          }),
+        "clear all": () => (random.below(4) === 0 ? db.sessions.clear() : Promise.resolve()),
+      };
+      const names = Object.keys(steps);
+      for (let step = 0; step < 60; step++) {
+        const name = random.pick(names);
+        await steps[name]!();
+        await expectRecount(`seed ${seed}, step ${step}: ${name}`);
+      }
+    }
+  });
+
+  it("leave nothing behind when the write fails", async () => {
+    const task = await addTask();
+    await addSession(task.id, at(0), at(30));
+    await expect(
+      db.transaction("rw", db.sessions, async () => {
+        await db.sessions.add({ taskId: task.id, start: at(40), end: at(50) });
+        throw new Error("stop");
+      }),
+    ).rejects.toThrow("stop");
+    await expectRecount();
+    expect((await db.sessionTotals.get(task.id))?.closed).toBe(30 * 60_000);
+  });
+
+  it("are rebuilt when they do not account for every session, and only then", async () => {
+    const task = await addTask();
+    await addSession(task.id, at(0), at(30));
+    await addSession(task.id, at(40));
+    expect(await repairSessionTotals(db)).toBe(false);
+    await db.sessionTotals.clear();
+    expect(await repairSessionTotals(db)).toBe(true);
+    await expectRecount();
+    expect(await db.sessionTotals.get(task.id)).toMatchObject({ closed: 30 * 60_000, count: 2, running: 1 });
+  });
+
+  it("are computed when a database from before them is upgraded", async () => {
+    db.close();
+    await Dexie.delete("ZandrelDB-totals-upgrade");
+    const old = new Dexie("ZandrelDB-totals-upgrade");
+    for (const step of schemaVersions.filter((s) => s.version <= 5)) old.version(step.version).stores(step.stores);
+    await old.open();
+    await old.table("sessions").bulkAdd([
+      { taskId: 1, start: at(0), end: at(10) },
+      { taskId: 1, start: at(20) },
+      { taskId: 2, start: at(0), end: at(5) },
+    ]);
+    old.close();
+    const upgraded = new ZandrelDB("ZandrelDB-totals-upgrade");
+    try {
+      expect(byTask(await upgraded.sessionTotals.toArray())).toEqual([
+        { taskId: 1, closed: 10 * 60_000, count: 2, open: [{ id: 2, start: at(20) }], running: 1 },
+        { taskId: 2, closed: 5 * 60_000, count: 1 },
+      ]);
+      await rebuildSessionTotals(upgraded);
+      expect(await upgraded.sessionTotals.count()).toBe(2);
+    } finally {
+      upgraded.close();
+      await Dexie.delete("ZandrelDB-totals-upgrade");
+      await db.open();
+    }
+  });
+
+  it("give the same statistics and open sessions as the sessions themselves", async () => {
+    const project = (await db.projects.add({ name: "Atlas", color: "#00fbfb", type: "active_project", createdAt: at(0) })) as Id;
+    const [a, b] = [await addTask({ projectId: project, status: "done" }), await addTask({ status: "in_progress" })];
+    await addSession(a.id, at(0), at(45));
+    await addSession(b.id, at(10));
+    await addSession(a.id, at(50));
+    await addSession(99, at(0), at(5)); // a session whose task is gone still counts in the total
+    const now = Date.now();
+    vi.spyOn(Date, "now").mockReturnValue(now);
+    const [tasks, sessions, projects] = await Promise.all([db.tasks.toArray(), db.sessions.toArray(), db.projects.toArray()]);
+    const fromSessions = statsOf(tasks, sessions, projects, undefined, now);
+    const fromTotals = await liveStats();
+    expect(fromTotals).toEqual(fromSessions);
+    expect((await liveOpenSessions()).map((s) => [s.id, s.taskId])).toEqual([
+      [2, b.id],
+      [3, a.id],
+    ]);
+  });
+});
