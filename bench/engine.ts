@@ -8,7 +8,12 @@ try {
   const seedMs = await run("seed", 10_000, 100, 200_000);
   console.log("engine in Chromium over 10,000 tasks, 100 projects, 200,000 sessions (best of several runs)");
   row("seeding (bulk add)", seedMs, 210_100);
-  row("liveStats without a range", await best(5, "liveStats"), 210_100);
+  row("liveStats, full recount (before kept totals)", await best(3, "fullRecount"), 210_100);
+  row("liveStats from the kept totals", await best(5, "liveStats"), 210_100);
+  row("liveStats held live: a session added until shown", await best(5, "liveStatsAfterChange", 17));
+  await bench.page.reload();
+  await bench.page.waitForFunction(() => document.title === "ready");
+  row("liveStats, first call after a page load", await run("liveStats"), 210_100);
   row("startTask, call to commit", await best(5, "startTask", 17));
   row("terminal: task N", await best(5, "terminal", 0, 4321));
   // Each start opens a session on a task that has none, after pausing it again.

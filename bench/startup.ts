@@ -3,7 +3,8 @@
 // and asserts nothing.
 //
 // Time: from the program's process start (the kernel's record of it) to the page's first painted
-// frame (the mark "zandrel:first-frame"). Memory: resident set of the program plus its WebKit
+// frame (the mark "zandrel:first-frame"), and with the 2k data set to the dashboard's first cards
+// painted ("zandrel:first-cards"). Memory: resident set of the program plus its WebKit
 // processes, one second after that frame.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
@@ -12,6 +13,8 @@ import { join } from "node:path";
 import { hostBuildDir, webdriverProgram } from "../e2e/support/paths";
 import { waitUntil } from "../e2e/support/processes";
 import { startWebDriver, type WebDriverSession } from "../e2e/support/webdriver";
+import { firstCardsMark } from "../page/src/frame/firstFrame";
+import { fillDatabase } from "./data-set";
 
 const runs = Number(process.env.BENCH_RUNS ?? 7);
 const floorProgram = `${hostBuildDir}/bench_floor`;
@@ -63,22 +66,26 @@ function pidOf(program: string): number {
   return Number(out.trim());
 }
 
-async function firstFrameEpochMs(session: WebDriverSession) {
+/** When the page painted the frame it marked `mark`, in epoch milliseconds. */
+async function markEpochMs(session: WebDriverSession, mark: string) {
   return waitUntil(
     () =>
       session.execute<number | null>(
-        `const mark = performance.getEntriesByName("zandrel:first-frame")[0];
+        `const mark = performance.getEntriesByName(arguments[0])[0];
          return mark ? performance.timeOrigin + mark.startTime : null;`,
+        mark,
       ).then((v) => v ?? undefined),
-    "the first frame",
-    30_000,
+    mark,
+    60_000,
   );
 }
 
-async function measure(driver: Awaited<ReturnType<typeof startWebDriver>>, program: string) {
+type Driver = Awaited<ReturnType<typeof startWebDriver>>;
+
+async function measure(driver: Driver, program: string, mark = "zandrel:first-frame") {
   const session = await driver.newSession(program);
   try {
-    const frame = await firstFrameEpochMs(session);
+    const frame = await markEpochMs(session, mark);
     const pid = pidOf(program);
     const startupMs = frame - processStartEpochMs(pid);
     await new Promise((r) => setTimeout(r, 1000));
@@ -92,35 +99,51 @@ async function measure(driver: Awaited<ReturnType<typeof startWebDriver>>, progr
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
+function homeFor(home: string) {
+  return { ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") };
+}
+
+type Result = Awaited<ReturnType<typeof measure>>;
+
+/** `runs` measurements of each, after one warm-up each (the first start creates the storage), alternating so both see the same machine. */
+async function series(driver: Driver, programs: { program: string; mark?: string }[]): Promise<Result[][]> {
+  const results = programs.map(() => [] as Result[]);
+  for (const { program, mark } of programs) await measure(driver, program, mark);
+  for (let i = 0; i < runs; i++) for (const [k, { program, mark }] of programs.entries()) results[k]!.push(await measure(driver, program, mark));
+  return results;
+}
+
 async function main() {
-  const home = mkdtempSync(join(tmpdir(), "zandrel-bench-"));
-  const driver = await startWebDriver({
-    ...process.env,
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-  });
+  const empty = mkdtempSync(join(tmpdir(), "zandrel-bench-"));
+  const loaded = mkdtempSync(join(tmpdir(), "zandrel-bench-data-"));
+  const row = (name: string, list: Result[]) =>
+    `${name.padEnd(34)} start-up ${median(list.map((r) => r.startupMs)).toFixed(0).padStart(5)} ms   memory ${(median(list.map((r) => r.memoryKiB)) / 1024).toFixed(1).padStart(6)} MiB`;
+  const ratio = (ours: Result[], floor: Result[]) => {
+    const of = (pick: (r: Result) => number) => (median(ours.map(pick)) / median(floor.map(pick))).toFixed(2);
+    const extra = (median(ours.map((r) => r.memoryKiB)) - median(floor.map((r) => r.memoryKiB))) / 1024;
+    return `${"".padEnd(34)} ratio ${of((r) => r.startupMs)}x, memory ${of((r) => r.memoryKiB)}x (+${extra.toFixed(0)} MiB)`;
+  };
+  let driver = await startWebDriver(homeFor(empty));
   try {
-    const results = { zandrel: [] as Awaited<ReturnType<typeof measure>>[], floor: [] as Awaited<ReturnType<typeof measure>>[] };
-    // One warm-up each (first start creates the storage), then alternate so both see the same machine.
-    await measure(driver, webdriverProgram);
-    await measure(driver, floorProgram);
-    for (let i = 0; i < runs; i++) {
-      results.zandrel.push(await measure(driver, webdriverProgram));
-      results.floor.push(await measure(driver, floorProgram));
-    }
-    const row = (name: string, list: typeof results.zandrel) =>
-      `${name.padEnd(8)} start-up ${median(list.map((r) => r.startupMs)).toFixed(0).padStart(5)} ms   memory ${(
-        median(list.map((r) => r.memoryKiB)) / 1024
-      ).toFixed(1).padStart(6)} MiB`;
-    console.log(`start-up to first painted frame and resident memory (median of ${runs} runs, process clock ±10 ms)`);
-    console.log(row("zandrel", results.zandrel));
-    console.log(row("floor", results.floor));
-    const ratio = (pick: (r: (typeof results.zandrel)[number]) => number) =>
-      (median(results.zandrel.map(pick)) / median(results.floor.map(pick))).toFixed(2);
-    console.log(`ratio    start-up ${ratio((r) => r.startupMs)}x   memory ${ratio((r) => r.memoryKiB)}x   (goal: within 1.5x)`);
+    const [zandrel, floor] = await series(driver, [{ program: webdriverProgram }, { program: floorProgram }]);
+    console.log(`start-up to a painted frame and resident memory (median of ${runs} runs, process clock ±10 ms)`);
+    console.log(row("floor: bare window, first frame", floor!));
+    console.log(row("zandrel, empty: first frame", zandrel!));
+    console.log(ratio(zandrel!, floor!));
+    await driver.stop();
+
+    driver = await startWebDriver(homeFor(loaded));
+    const filling = await driver.newSession(webdriverProgram);
+    await fillDatabase(filling, "2k");
+    await filling.close();
+    const [withData, floorAgain] = await series(driver, [{ program: webdriverProgram, mark: firstCardsMark }, { program: floorProgram }]);
+    console.log(row("floor: bare window, first frame", floorAgain!));
+    console.log(row("zandrel, 2k/20k: dashboard drawn", withData!));
+    console.log(ratio(withData!, floorAgain!));
   } finally {
     await driver.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(empty, { recursive: true, force: true });
+    rmSync(loaded, { recursive: true, force: true });
   }
   console.log(execFileSync(`${hostBuildDir}/bench_assets`, { encoding: "utf8" }).trimEnd());
 }

@@ -8,29 +8,15 @@ import { join } from "node:path";
 import { webdriverProgram } from "../e2e/support/paths";
 import { removeTestHome, waitUntil } from "../e2e/support/processes";
 import { startWebDriver } from "../e2e/support/webdriver";
+import { fillDatabase } from "./data-set";
 
 const home = mkdtempSync(join(tmpdir(), "zandrel-bench-tasks-"));
 const driver = await startWebDriver({ ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") });
 try {
   const session = await driver.newSession(webdriverProgram);
   await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
-  // The same records as the Chromium benchmark, written straight into ZandrelDB.
-  const seeded = await session.executeAsync<string>(`
-    const done = arguments[arguments.length - 1];
-    const request = indexedDB.open("ZandrelDB");
-    request.onsuccess = () => {
-      const db = request.result;
-      const tx = db.transaction(["tasks", "projects", "sessions"], "readwrite");
-      const now = Date.now();
-      const statuses = ["not_started", "paused", "blocked", "partial_done", "done"];
-      for (let i = 0; i < 20; i++) tx.objectStore("projects").put({ id: i + 1, name: "Project " + (i + 1), color: "#00fbfb", type: "active_project", createdAt: new Date(now) });
-      for (let i = 0; i < 2000; i++) tx.objectStore("tasks").put({ id: i + 1, title: "Task " + (i + 1), status: i < 5 ? "in_progress" : statuses[i % 5], priority: "medium", projectId: (i % 20) + 1, dependencies: [], createdAt: new Date(now), updatedAt: new Date(now) });
-      for (let i = 0; i < 20000; i++) tx.objectStore("sessions").put({ id: i + 1, taskId: i < 1000 ? 2000 : (i % 1994) + 6, start: new Date(now - (i + 2) * 600000), end: new Date(now - (i + 1) * 600000) });
-      for (let i = 1; i <= 5; i++) tx.objectStore("sessions").put({ id: 20000 + i, taskId: i, start: new Date(now - i * 60000) });
-      tx.oncomplete = () => done("seeded");
-      tx.onerror = () => done(String(tx.error));
-    };`);
-  if (seeded !== "seeded") throw new Error(seeded);
+  // The same records as the Chromium benchmark.
+  await fillDatabase(session, "2k");
 
   const drawn = (selector: string) =>
     waitUntil(() => session.execute<boolean>(`return !!document.querySelector(arguments[0]) || null`, selector).then((v) => v ?? undefined), selector, 60_000);

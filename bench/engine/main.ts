@@ -9,7 +9,8 @@ import { sendTaskCreation, sendTaskUpdate } from "../../page/src/server-link/wri
 import { writeSetting } from "../../page/src/store/settings";
 import { pullSnapshot } from "../../page/src/server-link/snapshot";
 import { db } from "../../page/src/store/db";
-import { liveStats } from "../../page/src/store/stats";
+import { liveQuery } from "dexie";
+import { liveStats, statsOf } from "../../page/src/store/stats";
 import { runTerminalCommand } from "../../page/src/terminal/commands";
 import type { Project, Session, Stored, Task } from "../../page/src/store/types";
 
@@ -114,6 +115,26 @@ const bench = {
     });
   },
   liveStats: () => timed(() => liveStats()),
+  /** The old way for comparison: every task, project and session read and counted. */
+  fullRecount: () => timed(async () => statsOf(await db.tasks.toArray(), await db.sessions.toArray(), await db.projects.toArray())),
+  /** A session closed while the statistics are held live: from the write's call to their next answer. */
+  async liveStatsAfterChange(taskId: number) {
+    let answers = 0;
+    let answered = () => undefined as void;
+    const subscription = liveQuery(liveStats).subscribe(() => {
+      answers++;
+      answered();
+    });
+    await new Promise<void>((resolve) => (answered = () => answers > 0 && resolve()));
+    const seen = answers;
+    const start = performance.now();
+    const next = new Promise<void>((resolve) => (answered = () => answers > seen && resolve()));
+    await db.sessions.add({ taskId, start: new Date(Date.now() - 60_000), end: new Date() });
+    await next;
+    const ms = performance.now() - start;
+    subscription.unsubscribe();
+    return ms;
+  },
   async startTask(id: number) {
     const task = (await db.tasks.get(id)) as Stored<Task>;
     return timed(() => startTask(task));

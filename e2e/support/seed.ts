@@ -14,10 +14,10 @@ const dateFields = new Set(["createdAt", "updatedAt", "start", "end", "dueDate"]
 
 /**
  * Writes records straight into ZandrelDB (as the companion server's events would) once the page
- * has opened it; the page's live queries then show them.
+ * has opened it; the page shows them once it is loaded again.
  */
 export async function seed(page: Page, records: Seed): Promise<void> {
-  await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "ZandrelDB" && d.version === 50));
+  await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "ZandrelDB" && d.version === 60));
   if (Object.keys(records).length === 0) return;
   await page.evaluate(
     async ({ records, dateFields }) => {
@@ -27,7 +27,11 @@ export async function seed(page: Page, records: Seed): Promise<void> {
         request.onerror = () => reject(request.error);
       });
       const stores = Object.keys(records);
-      const tx = database.transaction(stores, "readwrite");
+      // Sessions written here bypass the page's kept totals; without them the page recomputes
+      // the totals from the sessions when it next starts.
+      const dropTotals = stores.includes("sessions");
+      const tx = database.transaction(dropTotals ? [...stores, "sessionTotals"] : stores, "readwrite");
+      if (dropTotals) tx.objectStore("sessionTotals").clear();
       for (const store of stores) {
         for (const record of records[store as keyof typeof records] ?? []) {
           const value: Record<string, unknown> = { ...record };

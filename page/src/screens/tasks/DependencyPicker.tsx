@@ -74,24 +74,27 @@ const PickerList = memo(function PickerList({ listed, selected, toggle }: { list
       {listed.length === 0 ? (
         <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
       ) : (
-        listed.slice(0, drawn).map((task) => {
-          const isSelected = selected.includes(task.id);
-          return (
-            <li key={task.id}>
-              <button
-                type="button"
-                aria-pressed={isSelected}
-                onClick={() => toggle(task.id)}
-                className={cn("flex w-full items-center gap-2 px-3 py-2 text-left text-sm hover:bg-accent", isSelected && "bg-primary/10")}
-              >
-                <StatusBadge status={task.status} />
-                <span className="min-w-0 flex-1 truncate">{task.title}</span>
-                <Icon name={isSelected ? "check" : "add"} size={16} className={isSelected ? "text-primary" : "text-muted-foreground"} />
-              </button>
-            </li>
-          );
-        })
+        listed.slice(0, drawn).map((task) => <PickerRow key={task.id} task={task} isSelected={selected.includes(task.id)} toggle={toggle} />)
       )}
     </ul>
+  );
+});
+
+// Memoised, so each frame of a growing list draws only its new rows; rows out of the list's view
+// skip layout and paint.
+const PickerRow = memo(function PickerRow({ task, isSelected, toggle }: { task: Stored<Task>; isSelected: boolean; toggle(id: Id): void }) {
+  return (
+    <li className="[contain-intrinsic-size:auto_2.25rem] [content-visibility:auto]">
+      <button
+        type="button"
+        aria-pressed={isSelected}
+        onClick={() => toggle(task.id)}
+        className={cn("flex w-full items-center gap-2 px-3 py-2 text-left text-sm hover:bg-accent", isSelected && "bg-primary/10")}
+      >
+        <StatusBadge status={task.status} />
+        <span className="min-w-0 flex-1 truncate">{task.title}</span>
+        <Icon name={isSelected ? "check" : "add"} size={16} className={isSelected ? "text-primary" : "text-muted-foreground"} />
+      </button>
+    </li>
   );
 });

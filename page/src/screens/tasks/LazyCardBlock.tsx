@@ -1,4 +1,5 @@
 import { memo, useEffect, useRef, useState, type ReactNode } from "react";
+import { firstCardsMark, markPainted } from "../../frame/firstFrame";
 import type { Stored, Task } from "../../store/types";
 import { TaskCard } from "./TaskCard";
 
@@ -41,6 +42,9 @@ export const LazyCardBlock = memo(function LazyCardBlock({
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
+  useEffect(() => {
+    if (near && tasks.length > 0) markPainted(firstCardsMark);
+  }, [near, tasks.length]);
   return (
     <div ref={box} data-slot="card-block" className={near ? grid : undefined} style={near ? undefined : { height: height.current }}>
       {near && tasks.map(render)}
