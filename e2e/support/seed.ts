@@ -27,11 +27,12 @@ export async function seed(page: Page, records: Seed): Promise<void> {
         request.onerror = () => reject(request.error);
       });
       const stores = Object.keys(records);
-      // Sessions written here bypass the page's kept totals; without them the page recomputes
-      // the totals from the sessions when it next starts.
-      const dropTotals = stores.includes("sessions");
-      const tx = database.transaction(dropTotals ? [...stores, "sessionTotals"] : stores, "readwrite");
-      if (dropTotals) tx.objectStore("sessionTotals").clear();
+      // Sessions and tasks written here bypass the page's kept totals; without them the page
+      // recomputes the totals from the sessions and tasks when it next starts.
+      const totals = ["sessionTotals", "timeTotals"];
+      const dropTotals = stores.includes("sessions") || stores.includes("tasks");
+      const tx = database.transaction(dropTotals ? [...stores, ...totals] : stores, "readwrite");
+      if (dropTotals) for (const store of totals) tx.objectStore(store).clear();
       for (const store of stores) {
         for (const record of records[store as keyof typeof records] ?? []) {
           const value: Record<string, unknown> = { ...record };

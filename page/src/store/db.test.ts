@@ -26,7 +26,7 @@ function olderDatabase(name: string, version: number) {
 }
 
 describe("ZandrelDB schema", () => {
-  it("creates the six tables of version 4 unchanged, the outbox and sync notes of version 5, and the session totals of version 6", async () => {
+  it("creates the six tables of version 4 unchanged, the outbox and sync notes of version 5, and the kept totals of version 6", async () => {
     const database = track(new ZandrelDB(freshName()));
     await database.open();
     expect(database.verno).toBe(currentSchemaVersion);
@@ -50,6 +50,7 @@ describe("ZandrelDB schema", () => {
       outbox: "++seq, [table+recordId]",
       syncState: "key",
       sessionTotals: "taskId, running",
+      timeTotals: "key",
     });
   });
 

@@ -1,6 +1,6 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
-import { sessionTotalsMiddleware, sessionTotalsTable, totalsOf, type SessionTotal } from "./session-totals";
-import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Task } from "./types";
+import { sessionTotalsMiddleware, sessionTotalsTable, timeTotalsOf, timeTotalsTable, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
+import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Stored, Task } from "./types";
 import { defaultProjectType } from "./types";
 
 export const databaseName = "ZandrelDB";
@@ -15,10 +15,12 @@ function giveProjectsAType(tx: Transaction) {
     });
 }
 
-/** Version 6 keeps each task's session totals; a database from before starts with them computed. */
+/** Version 6 keeps the time of each task and project; a database from before starts with it computed. */
 async function computeSessionTotals(tx: Transaction) {
-  const sessions = await tx.table<Session>("sessions").toArray();
-  await tx.table<SessionTotal>(sessionTotalsTable).bulkPut(totalsOf(sessions));
+  const [sessions, tasks] = await Promise.all([tx.table<Session>("sessions").toArray(), tx.table<Stored<Task>>("tasks").toArray()]);
+  const rows = totalsOf(sessions);
+  await tx.table<SessionTotal>(sessionTotalsTable).bulkPut(rows);
+  await tx.table<TimeTotal>(timeTotalsTable).bulkPut(timeTotalsOf(rows, tasks));
 }
 
 interface SchemaVersion {
@@ -46,7 +48,7 @@ export const schemaVersions: readonly SchemaVersion[] = [
   // keep their shape.
   { version: 5, stores: { outbox: "++seq, [table+recordId]", syncState: "key" } },
   // Derived from the sessions and kept with every write to them (see session-totals.ts).
-  { version: 6, stores: { [sessionTotalsTable]: "taskId, running" }, upgrade: computeSessionTotals },
+  { version: 6, stores: { [sessionTotalsTable]: "taskId, running", [timeTotalsTable]: "key" }, upgrade: computeSessionTotals },
 ];
 
 export const currentSchemaVersion = schemaVersions.length;
@@ -61,6 +63,7 @@ export class ZandrelDB extends Dexie {
   outbox!: EntityTable<OutboxEntry, "seq">;
   syncState!: EntityTable<{ key: string; value: unknown }, "key">;
   sessionTotals!: EntityTable<SessionTotal, "taskId">;
+  timeTotals!: EntityTable<TimeTotal, "key">;
 
   constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
     super(name, options);

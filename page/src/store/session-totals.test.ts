@@ -4,21 +4,24 @@ import { pauseTask, startTask } from "../engine/time-tracking";
 import { applyEvent } from "../server-link/events";
 import { moveAside } from "../server-link/rekey";
 import { addSession, addTask, resetDatabase } from "../test/fixtures";
-import { serverSession } from "../test/server-records";
+import { serverSession, serverTask } from "../test/server-records";
 import { db, schemaVersions, ZandrelDB } from "./db";
 import { liveOpenSessions } from "./queries";
-import { rebuildSessionTotals, repairSessionTotals, totalsOf, type SessionTotal } from "./session-totals";
+import { rebuildSessionTotals, repairSessionTotals, timeTotalsOf, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
 import { liveStats, statsOf } from "./stats";
 import type { Id, Session, Stored, Task } from "./types";
 
 beforeEach(resetDatabase);
 
 const byTask = (rows: SessionTotal[]) => [...rows].sort((a, b) => a.taskId - b.taskId);
+const byKey = (rows: TimeTotal[]) => [...rows].sort((a, b) => String(a.key).localeCompare(String(b.key)));
 
-/** The kept rows against a full recount of the sessions. */
+/** The kept rows against a full recount of the sessions and the tasks. */
 async function expectRecount(after = "") {
-  const [rows, sessions] = await Promise.all([db.sessionTotals.toArray(), db.sessions.toArray()]);
-  expect(byTask(rows), after).toEqual(byTask(totalsOf(sessions)));
+  const [rows, times, sessions, tasks] = await Promise.all([db.sessionTotals.toArray(), db.timeTotals.toArray(), db.sessions.toArray(), db.tasks.toArray()]);
+  const recount = totalsOf(sessions);
+  expect(byTask(rows), after).toEqual(byTask(recount));
+  expect(byKey(times), after).toEqual(byKey(timeTotalsOf(recount, tasks as Stored<Task>[])));
 }
 
 /** A small deterministic generator, so a failing sequence can be replayed from its seed. */
@@ -43,7 +46,8 @@ describe("the session totals", () => {
       await resetDatabase();
       const random = generator(seed);
       const tasks: Stored<Task>[] = [];
-      for (let i = 0; i < 6; i++) tasks.push(await addTask({ title: `T${i}`, status: "paused" }));
+      const projects = [1, 2, 3, undefined];
+      for (let i = 0; i < 6; i++) tasks.push(await addTask({ title: `T${i}`, status: "paused", projectId: projects[i % 4] }));
       const aTask = () => random.pick(tasks);
       const aSession = async () => random.pick((await db.sessions.toArray()) as Stored<Session>[]) as Stored<Session> | undefined;
       const steps: Record<string, () => Promise<unknown> | undefined> = {
@@ -103,6 +107,16 @@ describe("the session totals", () => {
             ]);
           }),
         "clear all": () => (random.below(4) === 0 ? db.sessions.clear() : Promise.resolve()),
+        "a task moves to another project": () => db.tasks.update(aTask().id, { projectId: random.pick(projects) }),
+        "a task comes back under its id": () => db.tasks.put({ ...aTask(), projectId: random.pick(projects) }),
+        "a project's tasks all move": () => db.tasks.where("projectId").equals(1).modify({ projectId: 2 }),
+        "the companion moves a task": () =>
+          applyEvent("task_updated", JSON.stringify({ payload: serverTask({ id: aTask().id, project_id: random.pick([1, 2, 3, null]), dependencies: [] }) }), context),
+        "a task moves aside": async () => {
+          const task = (await db.tasks.toArray())[0];
+          if (task) await moveAside("tasks", task.id!, 1000 + random.below(1000));
+        },
+        "every task goes": () => (random.below(6) === 0 ? db.tasks.clear() : Promise.resolve()),
       };
       const names = Object.keys(steps);
       for (let step = 0; step < 60; step++) {

@@ -1,13 +1,15 @@
-// Each task's time, kept by every write to the sessions in the same transaction: the total of its
-// closed sessions and its open ones. Statistics, cards, project totals and the timer bar read these
-// rows instead of every session. They are derived: `rebuildSessionTotals` recomputes them.
+// Time kept by every write to the sessions and the tasks, in the same transaction: each task's
+// closed total and open sessions (`sessionTotals`), and the closed total of each project and of all
+// sessions (`timeTotals`). Statistics, cards, project totals and the timer bar read these rows
+// instead of every session. They are derived: `rebuildSessionTotals` recomputes them.
 import Dexie, { type DBCore, type DBCoreMutateRequest, type DBCoreMutateResponse, type DBCoreTable, type DBCoreTransaction, type Middleware } from "dexie";
 import type { ZandrelDB } from "./db";
 import { dateTime } from "../engine/format";
 import type { RunningTotal } from "../hooks/clock";
-import type { Id, Session, Stored } from "./types";
+import type { Id, Session, Stored, Task } from "./types";
 
 export const sessionTotalsTable = "sessionTotals";
+export const timeTotalsTable = "timeTotals";
 
 export interface OpenSession {
   id: Id;
@@ -69,23 +71,60 @@ export function totalsOf(sessions: readonly Session[]): SessionTotal[] {
   return [...rows.values()].map(settled);
 }
 
-/** A row as `RunningTime` shows it; no row is no time. */
+/** A task's row as `RunningTime` shows it; no row is no time. */
 export function runningTotalOf(row: SessionTotal | undefined): RunningTotal {
   if (!row) return { closed: 0, openStarts: [] };
   const openStarts = (row.open ?? []).map((o) => dateTime(o.start)).filter(Number.isFinite);
   return { closed: row.closed, openStarts };
 }
 
+/** The key of the row that totals every session, whatever its task. */
+export const allSessions = "all";
+
+/**
+ * Time by project, and of all sessions: closed milliseconds and how many sessions (open ones
+ * included) belong to tasks that exist with the project `key`, or to any task for `allSessions`.
+ */
+export interface TimeTotal {
+  key: Id | typeof allSessions;
+  closed: number;
+  count: number;
+}
+
+const projectOf = (task: Task | undefined): Id | undefined =>
+  typeof task?.projectId === "number" && !Number.isNaN(task.projectId) ? task.projectId : undefined;
+
+/** The time rows, computed from the task rows and the tasks. */
+export function timeTotalsOf(rows: readonly SessionTotal[], tasks: readonly Stored<Task>[]): TimeTotal[] {
+  const projectOfTask = new Map(tasks.map((t) => [t.id, projectOf(t)]));
+  const totals = new Map<TimeTotal["key"], TimeTotal>();
+  const add = (key: TimeTotal["key"], row: SessionTotal) => {
+    const total = totals.get(key) ?? { key, closed: 0, count: 0 };
+    total.closed += row.closed;
+    total.count += row.count;
+    totals.set(key, total);
+  };
+  for (const row of rows) {
+    add(allSessions, row);
+    const project = projectOfTask.get(row.taskId);
+    if (project !== undefined) add(project, row);
+  }
+  return [...totals.values()];
+}
+
 const anyKey = 3; // DBCoreRangeType.Any: the request covers the whole table
 
+/** A record of the sessions or the tasks. */
+type Keyed = { id?: Id };
+
 /** Records in `table` before a write replaces or removes them, position for position. */
-async function recordsBefore(table: DBCoreTable, req: DBCoreMutateRequest): Promise<(Session | undefined)[]> {
+async function recordsBefore(table: DBCoreTable, req: DBCoreMutateRequest): Promise<(Keyed | undefined)[]> {
   const { trans } = req;
   switch (req.type) {
     case "add":
       return [];
     case "put": {
-      const keys = req.keys ?? req.values.map((v: Session) => v.id);
+      const keys = req.keys ?? req.values.map((v: Keyed) => v.id);
       const known = keys.filter((k) => k !== undefined);
       const found = known.length ? await table.getMany({ trans, keys: known }) : [];
       let next = 0;
@@ -98,25 +137,88 @@ async function recordsBefore(table: DBCoreTable, req: DBCoreMutateRequest): Prom
   }
 }
 
-/** The sessions a finished write stored, position for position; none where it failed. */
-function recordsAfter(req: DBCoreMutateRequest, res: DBCoreMutateResponse): (Session | undefined)[] {
+/** The records a finished write stored, position for position; none where it failed. */
+function recordsAfter(req: DBCoreMutateRequest, res: DBCoreMutateResponse): (Keyed | undefined)[] {
   if (req.type !== "add" && req.type !== "put") return [];
-  return req.values.map((value: Session, i) => (res.failures[i] ? undefined : { ...value, id: res.results?.[i] ?? value.id }));
+  return req.values.map((value: Keyed, i) => (res.failures[i] ? undefined : { ...value, id: res.results?.[i] ?? value.id }));
 }
 
-async function updateTotals(totals: DBCoreTable, trans: DBCoreTransaction, gone: Session[], stored: Session[]) {
+/** Closed time and sessions that moved, by the key of the time row they move into or out of. */
+type Deltas = Map<TimeTotal["key"], { closed: number; count: number }>;
+
+function addDelta(deltas: Deltas, key: TimeTotal["key"] | undefined, closed: number, count: number) {
+  if (key === undefined || (closed === 0 && count === 0)) return;
+  const delta = deltas.get(key) ?? { closed: 0, count: 0 };
+  delta.closed += closed;
+  delta.count += count;
+  deltas.set(key, delta);
+}
+
+async function applyDeltas(times: DBCoreTable, trans: DBCoreTransaction, deltas: Deltas) {
+  if (deltas.size === 0) return;
+  const keys = [...deltas.keys()];
+  const found = (await times.getMany({ trans, keys })) as (TimeTotal | undefined)[];
+  const rows = keys.map((key, i) => {
+    const delta = deltas.get(key)!;
+    const row = found[i] ?? { key, closed: 0, count: 0 };
+    return { key, closed: row.closed + delta.closed, count: row.count + delta.count };
+  });
+  const kept = rows.filter((row) => row.count > 0);
+  const emptied = rows.filter((row) => row.count <= 0).map((row) => row.key);
+  if (kept.length) await times.mutate({ trans, type: "put", values: kept });
+  if (emptied.length) await times.mutate({ trans, type: "delete", keys: emptied });
+}
+
+interface Kept {
+  tasks: DBCoreTable;
+  totals: DBCoreTable;
+  times: DBCoreTable;
+}
+
+/** Applies sessions that went and sessions that were stored to their tasks' rows and the time rows. */
+async function sessionsChanged({ tasks, totals, times }: Kept, trans: DBCoreTransaction, gone: Session[], stored: Session[]) {
   const before = gone.filter(countable);
   const after = stored.filter(countable);
   const taskIds = [...new Set([...before, ...after].map((s) => s.taskId))];
   if (taskIds.length === 0) return;
-  const found = (await totals.getMany({ trans, keys: taskIds })) as (SessionTotal | undefined)[];
+  const [found, owners] = (await Promise.all([totals.getMany({ trans, keys: taskIds }), tasks.getMany({ trans, keys: taskIds })])) as [
+    (SessionTotal | undefined)[],
+    (Task | undefined)[],
+  ];
   const rows = new Map(taskIds.map((id, i) => [id, { ...(found[i] ?? emptyTotal(id)) }]));
   for (const session of before) removeSession(rows.get(session.taskId)!, session);
   for (const session of after) addSession(rows.get(session.taskId)!, session);
+  const deltas: Deltas = new Map();
+  taskIds.forEach((id, i) => {
+    const row = rows.get(id)!;
+    const closed = row.closed - (found[i]?.closed ?? 0);
+    const count = row.count - (found[i]?.count ?? 0);
+    addDelta(deltas, allSessions, closed, count);
+    addDelta(deltas, projectOf(owners[i]), closed, count);
+  });
   const kept = [...rows.values()].filter((row) => row.count > 0).map(settled);
   const emptied = [...rows.values()].filter((row) => row.count <= 0).map((row) => row.taskId);
   if (kept.length) await totals.mutate({ trans, type: "put", values: kept });
   if (emptied.length) await totals.mutate({ trans, type: "delete", keys: emptied });
+  await applyDeltas(times, trans, deltas);
+}
+
+/** Moves the time of tasks whose project changed (created and deleted tasks included) between the project rows. */
+async function tasksChanged({ totals, times }: Kept, trans: DBCoreTransaction, gone: Task[], stored: Task[]) {
+  const moves = new Map<Id, { from?: Id; to?: Id }>();
+  for (const task of gone) if (typeof task.id === "number") moves.set(task.id, { from: projectOf(task) });
+  for (const task of stored) if (typeof task.id === "number") moves.set(task.id, { ...moves.get(task.id), to: projectOf(task) });
+  const moved = [...moves].filter(([, { from, to }]) => from !== to);
+  if (moved.length === 0) return;
+  const found = (await totals.getMany({ trans, keys: moved.map(([id]) => id) })) as (SessionTotal | undefined)[];
+  const deltas: Deltas = new Map();
+  moved.forEach(([, { from, to }], i) => {
+    const row = found[i];
+    if (!row) return;
+    addDelta(deltas, from, -row.closed, -row.count);
+    addDelta(deltas, to, row.closed, row.count);
+  });
+  await applyDeltas(times, trans, deltas);
 }
 
 // Dexie keeps the caller's transaction in a zone that our own awaits leave; the layers below read
@@ -141,20 +243,33 @@ function inZone(table: DBCoreTable, zone: unknown): DBCoreTable {
 // overwrite the first's change; each waits for the one before it, whichever table object made it.
 const queues = new WeakMap<DBCoreTransaction, Promise<unknown>>();
 
-/** The sessions table with every write also applied to the totals, one write after the other. */
-function sessionsWithTotals(down: DBCoreTable, downTotals: DBCoreTable): DBCoreTable {
+const everyNumber = { type: 2, lower: -Infinity, upper: Infinity, lowerOpen: false, upperOpen: false } as const; // DBCoreRangeType.Range
+
+/**
+ * `down` (the sessions or the tasks) with every write also applied to the kept rows, in the same
+ * transaction, one write after the other.
+ */
+function keptWith(down: DBCoreTable, kept: Kept, changed: typeof sessionsChanged | typeof tasksChanged): DBCoreTable {
   const write = async (req: DBCoreMutateRequest, zone: unknown): Promise<DBCoreMutateResponse> => {
-    const sessions = inZone(down, zone);
-    const totals = inZone(downTotals, zone);
+    const table = inZone(down, zone);
+    const rows = { tasks: inZone(kept.tasks, zone), totals: inZone(kept.totals, zone), times: inZone(kept.times, zone) };
+    const { trans } = req;
     if (req.type === "deleteRange" && req.range.type === anyKey) {
-      const res = await sessions.mutate(req);
-      await totals.mutate({ trans: req.trans, type: "deleteRange", range: req.range });
+      const res = await table.mutate(req);
+      if (changed === sessionsChanged) {
+        // No session left: no time anywhere.
+        await rows.totals.mutate({ trans, type: "deleteRange", range: req.range });
+        await rows.times.mutate({ trans, type: "deleteRange", range: req.range });
+      } else {
+        // No task left: no project has time; the sessions keep theirs.
+        await rows.times.mutate({ trans, type: "deleteRange", range: everyNumber });
+      }
       return res;
     }
-    const before = await recordsBefore(sessions, req);
-    const res = await sessions.mutate(req);
-    const gone = before.filter((session, i) => session !== undefined && !res.failures[i]) as Session[];
-    await updateTotals(totals, req.trans, gone, recordsAfter(req, res).filter((s) => s !== undefined));
+    const before = await recordsBefore(table, req);
+    const res = await table.mutate(req);
+    const gone = before.filter((record, i) => record !== undefined && !res.failures[i]);
+    await changed(rows, trans, gone as never[], recordsAfter(req, res).filter((r) => r !== undefined) as never[]);
     return res;
   };
   return {
@@ -171,7 +286,7 @@ function sessionsWithTotals(down: DBCoreTable, downTotals: DBCoreTable): DBCoreT
   };
 }
 
-/** Keeps `sessionTotals` with every write to `sessions`, whoever makes it. */
+/** Keeps `sessionTotals` and `timeTotals` with every write to `sessions` and `tasks`, whoever makes it. */
 export const sessionTotalsMiddleware: Middleware<DBCore> = {
   stack: "dbcore",
   name: "SessionTotals",
@@ -179,37 +294,44 @@ export const sessionTotalsMiddleware: Middleware<DBCore> = {
     return {
       ...down,
       transaction(stores, mode, options) {
-        const widened = mode === "readwrite" && stores.includes("sessions") && !stores.includes(sessionTotalsTable);
-        return down.transaction(widened ? [...stores, sessionTotalsTable] : stores, mode, options);
+        if (mode !== "readwrite" || !(stores.includes("sessions") || stores.includes("tasks"))) return down.transaction(stores, mode, options);
+        // A write to the sessions also reads the tasks (for their projects).
+        const needed = ["tasks", sessionTotalsTable, timeTotalsTable].filter((name) => !stores.includes(name));
+        return down.transaction([...stores, ...needed], mode, options);
       },
       table(name) {
         const table = down.table(name);
         // While a database from before the totals is upgraded, its schema has no totals yet; the
-        // upgrade that adds them computes them from the sessions.
-        const kept = name === "sessions" && down.schema.tables.some((t) => t.name === sessionTotalsTable);
-        return kept ? sessionsWithTotals(table, down.table(sessionTotalsTable)) : table;
+        // upgrade that adds them computes them.
+        if ((name !== "sessions" && name !== "tasks") || !down.schema.tables.some((t) => t.name === timeTotalsTable)) return table;
+        const kept = { tasks: down.table("tasks"), totals: down.table(sessionTotalsTable), times: down.table(timeTotalsTable) };
+        return keptWith(table, kept, name === "sessions" ? sessionsChanged : tasksChanged);
       },
     };
   },
 };
 
-/** Recomputes every row from the sessions, in one transaction. */
+/** Recomputes every kept row from the sessions and the tasks, in one transaction. */
 export function rebuildSessionTotals(database: ZandrelDB): Promise<void> {
-  return database.transaction("rw", database.sessions, database.sessionTotals, async () => {
-    const rows = totalsOf(await database.sessions.toArray());
-    await database.sessionTotals.clear();
+  return database.transaction("rw", [database.sessions, database.tasks, database.sessionTotals, database.timeTotals], async () => {
+    const [sessions, tasks] = await Promise.all([database.sessions.toArray(), database.tasks.toArray()]);
+    const rows = totalsOf(sessions);
+    await Promise.all([database.sessionTotals.clear(), database.timeTotals.clear()]);
     await database.sessionTotals.bulkPut(rows);
+    await database.timeTotals.bulkPut(timeTotalsOf(rows, tasks as Stored<Task>[]));
   });
 }
 
 /**
- * Rebuilds the rows when they do not account for every session (they were lost, or sessions were
- * written without them); answers whether it had to.
+ * Rebuilds the kept rows when they do not account for every session (they were lost, or sessions
+ * were written without them); answers whether it had to.
  */
 export async function repairSessionTotals(database: ZandrelDB): Promise<boolean> {
-  const matches = await database.transaction("r", database.sessions, database.sessionTotals, async () => {
-    const [sessions, rows] = await Promise.all([database.sessions.count(), database.sessionTotals.toArray()]);
-    return rows.reduce((sum, row) => sum + row.count, 0) === sessions;
+  const matches = await database.transaction("r", [database.sessions, database.sessionTotals, database.timeTotals], async () => {
+    const [sessions, rows, all] = await Promise.all([database.sessions.count(), database.sessionTotals.toArray(), database.timeTotals.get(allSessions)]);
+    const closed = rows.reduce((sum, row) => sum + row.closed, 0);
+    const count = rows.reduce((sum, row) => sum + row.count, 0);
+    return count === sessions && (all?.count ?? 0) === count && (all?.closed ?? 0) === closed;
   });
   if (matches) return false;
   await rebuildSessionTotals(database);

@@ -8,7 +8,7 @@ beforeEach(resetDatabase);
 const at = (minute: number) => new Date(Date.UTC(2026, 0, 10, 12, minute));
 
 describe("liveStats", () => {
-  it("counts tasks by status in order of first occurrence and time by project", async () => {
+  it("counts tasks by status in order of first occurrence and time by project, in project order", async () => {
     const alpha = await addProject({ name: "Alpha", color: "#00fbfb" });
     const beta = await addProject({ name: "Beta", color: "#ff6e84" });
     const t1 = await addTask({ status: "in_progress", projectId: beta.id });
@@ -30,8 +30,8 @@ describe("liveStats", () => {
     ]);
     expect(stats.totalFocusedTime).toBe(18 * 60_000);
     expect(stats.timePerProject).toEqual([
-      { projectId: beta.id, projectName: "Beta", color: "#ff6e84", totalTime: 11 * 60_000 },
       { projectId: alpha.id, projectName: "Alpha", color: "#00fbfb", totalTime: 5 * 60_000 },
+      { projectId: beta.id, projectName: "Beta", color: "#ff6e84", totalTime: 11 * 60_000 },
     ]);
   });
 
