@@ -165,7 +165,7 @@ describe("the program's window", () => {
     }
   });
 
-  it("opens ZandrelDB at schema version 5: the six tables of version 4, the outbox and the sync notes", async () => {
+  it("opens ZandrelDB at schema version 6: the six tables of version 4, the outbox and the sync notes, and the kept totals", async () => {
     const session = await openWindow();
     try {
       await waitUntil(() => session.execute<boolean>(`return document.readyState === "complete" || undefined`), "load");
@@ -173,8 +173,8 @@ describe("the program's window", () => {
         session,
         `return { version: database.version, stores: [...database.objectStoreNames].sort() };`,
       );
-      expect(shape.version / 10).toBe(5); // Dexie keeps schema version n as IndexedDB version n × 10
-      expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessions", "settings", "syncState", "tasks"]);
+      expect(shape.version / 10).toBe(6); // Dexie keeps schema version n as IndexedDB version n × 10
+      expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
     } finally {
       await session.close();
     }

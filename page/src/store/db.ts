@@ -1,5 +1,5 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
-import { sessionTotalsMiddleware, sessionTotalsTable, timeTotalsOf, timeTotalsTable, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
+import { repairSessionTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsOf, timeTotalsTable, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
 import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Stored, Task } from "./types";
 import { defaultProjectType } from "./types";
 
@@ -72,6 +72,15 @@ export class ZandrelDB extends Dexie {
       if (upgrade) declared.upgrade(upgrade);
     }
     this.use(sessionTotalsMiddleware);
+    // Before the first query: the kept totals must account for every session (records written
+    // past this object, by another program or a test, leave them behind). A failure to check is
+    // logged and the database opens all the same.
+    this.on("ready", (database) =>
+      repairSessionTotals(database as ZandrelDB).then(
+        (rebuilt) => void (rebuilt && console.warn("The time totals were recomputed from the sessions")),
+        (error: unknown) => console.error("The time totals could not be checked", error),
+      ),
+    );
     // A new database holds nothing the companion server has not been offered; one upgraded from
     // version 4 may (changes were not kept then), and its first snapshot merge offers them.
     this.on("populate", (tx) => void tx.table("syncState").add({ key: offeredAllKey, value: true }));

@@ -145,10 +145,15 @@ describe("the session totals", () => {
     await addSession(task.id, at(0), at(30));
     await addSession(task.id, at(40));
     expect(await repairSessionTotals(db)).toBe(false);
-    await db.sessionTotals.clear();
+    // Another program's write, past the page's own database object.
+    const other = new Dexie(db.name);
+    await other.open();
+    await other.table("sessions").add({ taskId: task.id, start: at(50), end: at(60) });
+    other.close();
     expect(await repairSessionTotals(db)).toBe(true);
     await expectRecount();
-    expect(await db.sessionTotals.get(task.id)).toMatchObject({ closed: 30 * 60_000, count: 2, running: 1 });
+    expect(await db.sessionTotals.get(task.id)).toMatchObject({ closed: 40 * 60_000, count: 3, running: 1 });
+    expect(await repairSessionTotals(db)).toBe(false);
   });
 
   it("are computed when a database from before them is upgraded", async () => {

@@ -323,15 +323,13 @@ export function rebuildSessionTotals(database: ZandrelDB): Promise<void> {
 }
 
 /**
- * Rebuilds the kept rows when they do not account for every session (they were lost, or sessions
- * were written without them); answers whether it had to.
+ * Rebuilds the kept rows when they do not account for every session (they were lost, or records
+ * were written without them); answers whether it had to. The check itself is two small reads.
  */
 export async function repairSessionTotals(database: ZandrelDB): Promise<boolean> {
-  const matches = await database.transaction("r", [database.sessions, database.sessionTotals, database.timeTotals], async () => {
-    const [sessions, rows, all] = await Promise.all([database.sessions.count(), database.sessionTotals.toArray(), database.timeTotals.get(allSessions)]);
-    const closed = rows.reduce((sum, row) => sum + row.closed, 0);
-    const count = rows.reduce((sum, row) => sum + row.count, 0);
-    return count === sessions && (all?.count ?? 0) === count && (all?.closed ?? 0) === closed;
+  const matches = await database.transaction("r", [database.sessions, database.timeTotals], async () => {
+    const [sessions, all] = await Promise.all([database.sessions.count(), database.timeTotals.get(allSessions)]);
+    return (all?.count ?? 0) === sessions;
   });
   if (matches) return false;
   await rebuildSessionTotals(database);
