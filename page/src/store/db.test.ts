@@ -46,7 +46,7 @@ describe("ZandrelDB schema", () => {
       sessions: "++id, taskId, start, end",
       settings: "++id, key",
       notifications: "++id, type, read, createdAt",
-      activityLogs: "++id, action, entityType, createdAt",
+      activityLogs: "++id, action, entityType, createdAt, [entityType+entityId]",
       outbox: "++seq, [table+recordId]",
       syncState: "key",
       sessionTotals: "taskId, running",

@@ -47,8 +47,17 @@ export const schemaVersions: readonly SchemaVersion[] = [
   // The outbox of changes for the companion server and the sync's own notes; the six tables above
   // keep their shape.
   { version: 5, stores: { outbox: "++seq, [table+recordId]", syncState: "key" } },
-  // Derived from the sessions and kept with every write to them (see session-totals.ts).
-  { version: 6, stores: { [sessionTotalsTable]: "taskId, running", [timeTotalsTable]: "key" }, upgrade: computeSessionTotals },
+  // The kept time totals, derived from the sessions and the tasks (see session-totals.ts), and a
+  // task's own activity found through an index instead of a walk through the whole log.
+  {
+    version: 6,
+    stores: {
+      [sessionTotalsTable]: "taskId, running",
+      [timeTotalsTable]: "key",
+      activityLogs: "++id, action, entityType, createdAt, [entityType+entityId]",
+    },
+    upgrade: computeSessionTotals,
+  },
 ];
 
 export const currentSchemaVersion = schemaVersions.length;

@@ -84,13 +84,14 @@ describe("activity entries", () => {
     expect((await liveActivityLogs(200)).slice(-2).map((e) => e.title)).toEqual(["#2", "#1"]);
   });
 
-  it("lists a task's own entries only, at most 50 by default", async () => {
+  it("lists a task's own entries only, the newest first, at most 50 by default", async () => {
     for (let i = 0; i < 55; i++) await logActivity("timer_started", `Started ${i}`, { entityType: "task", entityId: 7 });
     await logActivity("task_status_changed", "other task", { entityType: "task", entityId: 8 });
     await logActivity("project_updated", "a project with the same id", { entityType: "project", entityId: 7 });
     const entries = await liveTaskActivity(7);
     expect(entries).toHaveLength(50);
     expect(entries.every((e) => e.entityType === "task" && e.entityId === 7)).toBe(true);
+    expect(entries.map((e) => e.title).slice(0, 2)).toEqual(["Started 54", "Started 53"]);
     expect(await liveTaskActivity(undefined)).toEqual([]);
     await clearActivityLogs();
     expect(await liveActivityLogs()).toEqual([]);

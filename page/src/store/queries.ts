@@ -100,13 +100,13 @@ export async function liveActivityLogs(limit = 100): Promise<Stored<ActivityLog>
 }
 
 export async function liveTaskActivity(taskId: Id | undefined, limit = 50): Promise<Stored<ActivityLog>[]> {
-  if (taskId === undefined) return [];
-  return (await db.activityLogs
-    .orderBy("createdAt")
-    .reverse()
-    .filter((e) => e.entityType === "task" && e.entityId === taskId)
-    .limit(limit)
-    .toArray()) as Stored<ActivityLog>[];
+  if (!isRecordId(taskId)) return [];
+  // Through the task's own index entries: a walk through the log would pass every other entry.
+  const entries = (await db.activityLogs.where("[entityType+entityId]").equals(["task", taskId]).toArray()) as Stored<ActivityLog>[];
+  return entries
+    .filter((e) => Number.isFinite(dateTime(e.createdAt)))
+    .sort((a, b) => dateTime(b.createdAt) - dateTime(a.createdAt) || b.id - a.id)
+    .slice(0, limit);
 }
 
 /** Milliseconds of a stored time; anything that is no valid date sorts last. */
