@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { db } from "./store/db";
+import { repairSessionTotals } from "./store/session-totals";
 import { AppRoutes } from "./frame/AppRoutes";
 import { FrameBoundary } from "./frame/ErrorBoundary";
 import { markFirstFrame } from "./frame/firstFrame";
@@ -9,6 +10,14 @@ import "./frame/global.css";
 
 // Open (and upgrade) the database before the first screen reads from it; a failure is loud.
 db.open().catch((error: unknown) => console.error("ZandrelDB could not be opened", error));
+
+// Once the start has settled, make sure the kept time totals account for every session; counting
+// them all would slow the first screen down.
+setTimeout(() => {
+  repairSessionTotals(db)
+    .then((rebuilt) => rebuilt && console.warn("The time totals did not match the sessions and are computed again"))
+    .catch((error: unknown) => console.error("The time totals could not be checked", error));
+}, 3000);
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the entry document has no #root element");

@@ -1,5 +1,5 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
-import { repairSessionTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsOf, timeTotalsTable, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
+import { restoreMissingTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsOf, timeTotalsTable, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
 import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Stored, Task } from "./types";
 import { defaultProjectType } from "./types";
 
@@ -81,12 +81,12 @@ export class ZandrelDB extends Dexie {
       if (upgrade) declared.upgrade(upgrade);
     }
     this.use(sessionTotalsMiddleware);
-    // Before the first query: the kept totals must account for every session (records written
-    // past this object, by another program or a test, leave them behind). A failure to check is
+    // Before the first query: kept totals that are gone while sessions exist are computed again
+    // (a later, slower check in the page compares them with every session). A failure to check is
     // logged and the database opens all the same.
     this.on("ready", (database) =>
-      repairSessionTotals(database as ZandrelDB).then(
-        (rebuilt) => void (rebuilt && console.warn("The time totals were recomputed from the sessions")),
+      restoreMissingTotals(database as ZandrelDB).then(
+        (rebuilt) => void (rebuilt && console.warn("The time totals were missing and are computed again")),
         (error: unknown) => console.error("The time totals could not be checked", error),
       ),
     );

@@ -7,7 +7,7 @@ import { addSession, addTask, resetDatabase } from "../test/fixtures";
 import { serverSession, serverTask } from "../test/server-records";
 import { db, schemaVersions, ZandrelDB } from "./db";
 import { liveOpenSessions } from "./queries";
-import { rebuildSessionTotals, repairSessionTotals, timeTotalsOf, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
+import { rebuildSessionTotals, repairSessionTotals, restoreMissingTotals, timeTotalsOf, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
 import { liveStats, statsOf } from "./stats";
 import type { Id, Session, Stored, Task } from "./types";
 
@@ -145,6 +145,11 @@ describe("the session totals", () => {
     await addSession(task.id, at(0), at(30));
     await addSession(task.id, at(40));
     expect(await repairSessionTotals(db)).toBe(false);
+    // Gone while sessions exist: the quick check at each opening notices.
+    await Promise.all([db.sessionTotals.clear(), db.timeTotals.clear()]);
+    expect(await restoreMissingTotals(db)).toBe(true);
+    await expectRecount();
+    expect(await restoreMissingTotals(db)).toBe(false);
     // Another program's write, past the page's own database object.
     const other = new Dexie(db.name);
     await other.open();

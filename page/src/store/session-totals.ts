@@ -323,8 +323,22 @@ export function rebuildSessionTotals(database: ZandrelDB): Promise<void> {
 }
 
 /**
- * Rebuilds the kept rows when they do not account for every session (they were lost, or records
- * were written without them); answers whether it had to. The check itself is two small reads.
+ * Rebuilds the kept rows when they are gone while sessions exist (another program, or a test,
+ * wrote the database and cleared them); answers whether it had to. Two reads of one record each,
+ * so it can run before the first screen's reads.
+ */
+export async function restoreMissingTotals(database: ZandrelDB): Promise<boolean> {
+  const missing = await database.transaction("r", [database.sessions, database.timeTotals], async () => {
+    const [all, anySession] = await Promise.all([database.timeTotals.get(allSessions), database.sessions.limit(1).primaryKeys()]);
+    return all === undefined && anySession.length > 0;
+  });
+  if (missing) await rebuildSessionTotals(database);
+  return missing;
+}
+
+/**
+ * Rebuilds the kept rows when they do not account for every session (records were written past
+ * them); answers whether it had to. It counts the sessions, which takes a while with many.
  */
 export async function repairSessionTotals(database: ZandrelDB): Promise<boolean> {
   const matches = await database.transaction("r", [database.sessions, database.timeTotals], async () => {
