@@ -18,8 +18,8 @@ import {
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
 import { Popover, PopoverContent, PopoverTrigger } from "../../frame/kit/popover";
-import { useLive, valueOr } from "../../store/live";
-import { liveProject } from "../../store/queries";
+import { useSharedLive, valueOr } from "../../store/live";
+import { liveProjects } from "../../store/queries";
 import { taskStatuses, type Stored, type Task } from "../../store/types";
 import { StatusBadge } from "./StatusBadge";
 import { chooseStatus, deleteTask, pauseTimerFromCard, startTimerFromCard } from "./task-actions";
@@ -31,7 +31,8 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
   // The card needs only its own task's sessions, not every open session.
   const time = useLiveTaskTime(task.id);
   const running = time.openStarts.length > 0;
-  const project = valueOr(useLive(() => liveProject(task.projectId), [task.projectId]), undefined);
+  // One shared read of the projects for every card, rather than a query per card.
+  const project = valueOr(useSharedLive(liveProjects), []).find((p) => p.id === task.projectId);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const act = (action: () => Promise<void>) => {
