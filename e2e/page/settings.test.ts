@@ -162,10 +162,12 @@ describe("settings", () => {
     expect(sessions.filter((s) => !s.end)).toHaveLength(2);
     expect((await readStore(page, "activityLogs")).map((a) => a.action)).toEqual(["task_created", "data_seeded"]);
 
-    // The companion is told to clear, then receives every record under its local id. The clear may
-    // go twice (the reload can come before its answer is noted), but always before the records.
+    // The companion is told to clear, then receives every record under its local id. The clear and
+    // a creation may go twice (the reload can come before their answers are noted; the companion
+    // takes the same record once), but the clear always goes before the records.
     const creations = () => apiRequests().filter((r) => r.path !== "/api/clear-data");
-    await expect.poll(() => creations().length, loaded).toBe(5 + 14 + 16);
+    const distinct = () => new Set(creations().map((r) => `${r.method} ${r.path} ${JSON.stringify(r.body)}`));
+    await expect.poll(() => distinct().size, loaded).toBe(5 + 14 + 16);
     const clears = apiRequests().filter((r) => r.path === "/api/clear-data");
     expect(new Set(clears.map((r) => JSON.stringify(r.body))).size).toBe(1);
     expect(apiRequests().findIndex((r) => r.path !== "/api/clear-data")).toBe(clears.length);
@@ -173,6 +175,7 @@ describe("settings", () => {
       creations()
         .filter((r) => r.method === "POST" && r.path === path)
         .map((r) => (r.body as { id: number }).id)
+        .filter((id, i, all) => all.indexOf(id) === i)
         .sort((a, b) => a - b);
     const ids = (records: { id: number }[]) => records.map((r) => r.id).sort((a, b) => a - b);
     expect(sent("/api/projects")).toEqual(ids(projects));
