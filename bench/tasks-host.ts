@@ -31,12 +31,16 @@ try {
   };
 
   console.log("task screens in the real program: 2,000 tasks, 20,000 sessions, 5 running timers");
-  for (let run = 0; run < 2; run++) {
+  // The first load is a warm-up; the figure is the median of the next five, with their range.
+  const loads: number[] = [];
+  for (let run = 0; run < 6; run++) {
     const start = Date.now();
     await session.navigate("zandrel://localhost/dashboard");
     await drawn("[data-slot=task-card]");
-    if (run === 1) console.log(`dashboard drawn after a page load     ${String(Date.now() - start).padStart(7)} ms`);
+    if (run > 0) loads.push(Date.now() - start);
   }
+  loads.sort((a, b) => a - b);
+  console.log(`dashboard drawn after a page load     ${String(loads[2]).padStart(7)} ms (median of 5, ${loads[0]}–${loads[4]} ms)`);
   console.log(`dashboard drawn from another screen   ${String(await inApp("/dashboard", "[data-slot=task-card]")).padStart(7)} ms`);
   console.log(`task detail from another screen       ${String(await inApp("/tasks/2000", "section[aria-label='Session Timeline'] li")).padStart(7)} ms`);
   await session.close();
