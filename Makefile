@@ -5,7 +5,8 @@ SHELL := /bin/bash
 # Every Debian package the project needs to build, run, test and benchmark, in one place.
 DEBIAN_PACKAGES := build-essential cmake pkg-config \
 	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev \
-	xvfb xauth x11-utils xdotool dbus procps iproute2 webkit2gtk-driver chromium fonts-noto-color-emoji python3-gi python3-fonttools curl
+	xvfb xauth x11-utils xdotool dbus procps iproute2 webkit2gtk-driver chromium fonts-noto-color-emoji python3-gi python3-fonttools curl \
+	librsvg2-bin desktop-file-utils appstream
 # Only `make fuzz` needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The oldest Node.js the build tools take. An older or missing `node` is replaced, for the build
@@ -31,13 +32,28 @@ SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 PAGE_SOURCES := $(shell find page -type f -not -path '*/node_modules/*' 2>/dev/null) package.json package-lock.json
 HOST_SOURCES := $(shell find host -type f 2>/dev/null)
 
-.PHONY: run test sync-property fuzz deps debian-packages node-check page host companion install-companion dev bench clean
+.PHONY: run test install deb sync-property fuzz deps debian-packages node-check page host companion install-companion dev bench clean
 
 run: deps page host install-companion
 	PATH="$(PREFIX)/bin:$$PATH" $(HOST_BUILD)/zandrel
 
 test: deps page host companion
 	scripts/test-all.sh
+
+# The program, zandrel-mcp, the desktop entry, the AppStream metadata and the icons, under PREFIX
+# (/usr/local unless PREFIX is given); with sudo when that place is not writable.
+INSTALL_PREFIX = $(if $(filter file,$(origin PREFIX)),/usr/local,$(PREFIX))
+install: deps page host companion
+	$(INSTALL_AS) cmake --install $(HOST_BUILD) --prefix "$(INSTALL_PREFIX)"
+	$(INSTALL_AS) cmake --install $(COMPANION_BUILD) --prefix "$(INSTALL_PREFIX)"
+INSTALL_AS = $(if $(shell mkdir -p "$(INSTALL_PREFIX)" 2>/dev/null && [ -w "$(INSTALL_PREFIX)" ] && echo writable),,$(SUDO))
+
+# A Debian package of both programs under /usr, into build/deb (dpkg-shlibdeps finds its dependencies).
+DEB_BUILD := build/deb
+deb: deps page
+	@[ -f $(DEB_BUILD)/CMakeCache.txt ] || cmake -S packaging -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(DEB_BUILD) -j2 --target zandrel zandrel-mcp desktop_icons
+	cd $(DEB_BUILD) && cpack
 
 # Random interleavings of window, tools and restarts against the real companion (SYNC_PROPERTY_SEED repeats one).
 sync-property: deps companion

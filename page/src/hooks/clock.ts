@@ -37,6 +37,9 @@ export interface RunningTotal {
   openStarts: readonly number[];
 }
 
+/** No time at all: nothing closed, nothing running. */
+export const noTime: RunningTotal = { closed: 0, openStarts: [] };
+
 export function runningTotal(sessions: readonly Pick<Session, "start" | "end">[]): RunningTotal {
   let closed = 0;
   const openStarts: number[] = [];

@@ -1,9 +1,7 @@
 import { liveTaskTime } from "../store/queries";
 import { useLive } from "../store/live";
 import type { Id } from "../store/types";
-import type { RunningTotal } from "./clock";
-
-const none: RunningTotal = { closed: 0, openStarts: [] };
+import { noTime, type RunningTotal } from "./clock";
 
 /**
  * The task's time, live: its closed sessions' total and the starts of its open ones (shown with
@@ -11,5 +9,5 @@ const none: RunningTotal = { closed: 0, openStarts: [] };
  */
 export function useLiveTaskTime(taskId: Id | undefined): RunningTotal {
   const time = useLive(() => liveTaskTime(taskId), [taskId]);
-  return time.status === "ready" ? time.value : none;
+  return time.status === "ready" ? time.value : noTime;
 }

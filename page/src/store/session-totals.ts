@@ -5,7 +5,7 @@
 import Dexie, { type DBCore, type DBCoreMutateRequest, type DBCoreMutateResponse, type DBCoreTable, type DBCoreTransaction, type Middleware } from "dexie";
 import type { ZandrelDB } from "./db";
 import { dateTime } from "../engine/format";
-import type { RunningTotal } from "../hooks/clock";
+import { noTime, type RunningTotal } from "../hooks/clock";
 import type { Id, Session, Stored, Task } from "./types";
 
 export const sessionTotalsTable = "sessionTotals";
@@ -73,7 +73,7 @@ export function totalsOf(sessions: readonly Session[]): SessionTotal[] {
 
 /** A task's row as `RunningTime` shows it; no row is no time. */
 export function runningTotalOf(row: SessionTotal | undefined): RunningTotal {
-  if (!row) return { closed: 0, openStarts: [] };
+  if (!row) return noTime;
   const openStarts = (row.open ?? []).map((o) => dateTime(o.start)).filter(Number.isFinite);
   return { closed: row.closed, openStarts };
 }

@@ -1,13 +1,11 @@
 import { formatClock } from "../../engine/format";
-import type { RunningTotal } from "../../hooks/clock";
+import { noTime, type RunningTotal } from "../../hooks/clock";
 import { RunningTime } from "../../frame/RunningTime";
 import { db } from "../../store/db";
 import { useLive, valueOr } from "../../store/live";
 import { tertiaryText } from "../../frame/kit/readable-color";
 import { runningTotalOf } from "../../store/session-totals";
 import type { Id } from "../../store/types";
-
-const nothing: RunningTotal = { closed: 0, openStarts: [] };
 
 /** The project's time: the kept totals of its tasks, added up. */
 async function liveProjectTime(projectId: Id): Promise<RunningTotal> {
@@ -25,10 +23,7 @@ async function liveProjectTime(projectId: Id): Promise<RunningTotal> {
 
 /** The time worked on the project's tasks, an open session counted up to now. */
 export function ProjectTimeInvested({ projectId }: { projectId: Id }) {
-  const total = valueOr(
-    useLive(() => liveProjectTime(projectId), [projectId]),
-    nothing,
-  );
+  const total = valueOr(useLive(() => liveProjectTime(projectId), [projectId]), noTime);
   return (
     <section aria-label="Total_Time_Invested" className="flex flex-col gap-2 bg-card p-4">
       <h2 className="text-[10px] font-bold tracking-widest uppercase" style={{ color: tertiaryText }}>
