@@ -1,6 +1,6 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
-import { restoreMissingTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsOf, timeTotalsTable, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
-import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Stored, Task } from "./types";
+import { computeKeptTotals, restoreMissingTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsTable, type SessionTotal, type TimeTotal } from "./session-totals";
+import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Task } from "./types";
 import { defaultProjectType } from "./types";
 
 export const databaseName = "ZandrelDB";
@@ -13,14 +13,6 @@ function giveProjectsAType(tx: Transaction) {
     .modify((project) => {
       if (!project.type) project.type = defaultProjectType;
     });
-}
-
-/** Version 6 keeps the time of each task and project; a database from before starts with it computed. */
-async function computeSessionTotals(tx: Transaction) {
-  const [sessions, tasks] = await Promise.all([tx.table<Session>("sessions").toArray(), tx.table<Stored<Task>>("tasks").toArray()]);
-  const rows = totalsOf(sessions);
-  await tx.table<SessionTotal>(sessionTotalsTable).bulkPut(rows);
-  await tx.table<TimeTotal>(timeTotalsTable).bulkPut(timeTotalsOf(rows, tasks));
 }
 
 interface SchemaVersion {
@@ -56,7 +48,8 @@ export const schemaVersions: readonly SchemaVersion[] = [
       [timeTotalsTable]: "key",
       activityLogs: "++id, action, entityType, createdAt, [entityType+entityId]",
     },
-    upgrade: computeSessionTotals,
+    // A database from before starts with them computed.
+    upgrade: computeKeptTotals,
   },
 ];
 

@@ -2,7 +2,7 @@
 // closed total and open sessions (`sessionTotals`), and the closed total of each project and of all
 // sessions (`timeTotals`). Statistics, cards, project totals and the timer bar read these rows
 // instead of every session. They are derived: `rebuildSessionTotals` recomputes them.
-import Dexie, { type DBCore, type DBCoreMutateRequest, type DBCoreMutateResponse, type DBCoreTable, type DBCoreTransaction, type Middleware } from "dexie";
+import Dexie, { type Transaction, type DBCore, type DBCoreMutateRequest, type DBCoreMutateResponse, type DBCoreTable, type DBCoreTransaction, type Middleware } from "dexie";
 import type { ZandrelDB } from "./db";
 import { dateTime } from "../engine/format";
 import { noTime, type RunningTotal } from "../hooks/clock";
@@ -154,6 +154,14 @@ function addDelta(deltas: Deltas, key: TimeTotal["key"] | undefined, closed: num
   deltas.set(key, delta);
 }
 
+/** Puts the rows that still count a session and deletes those that count none. */
+async function storeRows<Row extends { count: number }>(table: DBCoreTable, trans: DBCoreTransaction, rows: Row[], keyOf: (row: Row) => unknown) {
+  const kept = rows.filter((row) => row.count > 0);
+  const emptied = rows.filter((row) => row.count <= 0).map(keyOf);
+  if (kept.length) await table.mutate({ trans, type: "put", values: kept });
+  if (emptied.length) await table.mutate({ trans, type: "delete", keys: emptied });
+}
+
 async function applyDeltas(times: DBCoreTable, trans: DBCoreTransaction, deltas: Deltas) {
   if (deltas.size === 0) return;
   const keys = [...deltas.keys()];
@@ -163,16 +171,19 @@ async function applyDeltas(times: DBCoreTable, trans: DBCoreTransaction, deltas:
     const row = found[i] ?? { key, closed: 0, count: 0 };
     return { key, closed: row.closed + delta.closed, count: row.count + delta.count };
   });
-  const kept = rows.filter((row) => row.count > 0);
-  const emptied = rows.filter((row) => row.count <= 0).map((row) => row.key);
-  if (kept.length) await times.mutate({ trans, type: "put", values: kept });
-  if (emptied.length) await times.mutate({ trans, type: "delete", keys: emptied });
+  await storeRows(times, trans, rows, (row) => row.key);
 }
 
 interface Kept {
   tasks: DBCoreTable;
   totals: DBCoreTable;
   times: DBCoreTable;
+}
+
+/** How the kept rows follow one table's writes: records that went and records that were stored, and the whole table cleared. */
+interface Follower<R> {
+  changed(kept: Kept, trans: DBCoreTransaction, gone: R[], stored: R[]): Promise<void>;
+  cleared(kept: Kept, trans: DBCoreTransaction): Promise<unknown>;
 }
 
 /** Applies sessions that went and sessions that were stored to their tasks' rows and the time rows. */
@@ -196,10 +207,7 @@ async function sessionsChanged({ tasks, totals, times }: Kept, trans: DBCoreTran
     addDelta(deltas, allSessions, closed, count);
     addDelta(deltas, projectOf(owners[i]), closed, count);
   });
-  const kept = [...rows.values()].filter((row) => row.count > 0).map(settled);
-  const emptied = [...rows.values()].filter((row) => row.count <= 0).map((row) => row.taskId);
-  if (kept.length) await totals.mutate({ trans, type: "put", values: kept });
-  if (emptied.length) await totals.mutate({ trans, type: "delete", keys: emptied });
+  await storeRows(totals, trans, [...rows.values()].map(settled), (row) => row.taskId);
   await applyDeltas(times, trans, deltas);
 }
 
@@ -220,6 +228,24 @@ async function tasksChanged({ totals, times }: Kept, trans: DBCoreTransaction, g
   });
   await applyDeltas(times, trans, deltas);
 }
+
+// The whole table, as Dexie's own clear names it.
+const everyKey = { type: anyKey, lower: -Infinity, lowerOpen: false, upper: [[]], upperOpen: false } as const;
+const everyNumber = { type: 2, lower: -Infinity, upper: Infinity, lowerOpen: false, upperOpen: false } as const; // DBCoreRangeType.Range
+
+const followers: Record<"sessions" | "tasks", Follower<never>> = {
+  sessions: {
+    changed: sessionsChanged,
+    // No session left: no time anywhere.
+    cleared: ({ totals, times }, trans) =>
+      Promise.all([totals.mutate({ trans, type: "deleteRange", range: everyKey }), times.mutate({ trans, type: "deleteRange", range: everyKey })]),
+  },
+  tasks: {
+    changed: tasksChanged,
+    // No task left: no project has time; the sessions keep theirs.
+    cleared: ({ times }, trans) => times.mutate({ trans, type: "deleteRange", range: everyNumber }),
+  },
+};
 
 // Dexie keeps the caller's transaction in a zone that our own awaits leave; the layers below read
 // it when they are called, so each call goes back into the caller's zone.
@@ -243,33 +269,24 @@ function inZone(table: DBCoreTable, zone: unknown): DBCoreTable {
 // overwrite the first's change; each waits for the one before it, whichever table object made it.
 const queues = new WeakMap<DBCoreTransaction, Promise<unknown>>();
 
-const everyNumber = { type: 2, lower: -Infinity, upper: Infinity, lowerOpen: false, upperOpen: false } as const; // DBCoreRangeType.Range
-
 /**
  * `down` (the sessions or the tasks) with every write also applied to the kept rows, in the same
  * transaction, one write after the other.
  */
-function keptWith(down: DBCoreTable, kept: Kept, changed: typeof sessionsChanged | typeof tasksChanged): DBCoreTable {
+function keptWith(down: DBCoreTable, kept: Kept, follower: Follower<never>): DBCoreTable {
   const write = async (req: DBCoreMutateRequest, zone: unknown): Promise<DBCoreMutateResponse> => {
     const table = inZone(down, zone);
     const rows = { tasks: inZone(kept.tasks, zone), totals: inZone(kept.totals, zone), times: inZone(kept.times, zone) };
     const { trans } = req;
     if (req.type === "deleteRange" && req.range.type === anyKey) {
       const res = await table.mutate(req);
-      if (changed === sessionsChanged) {
-        // No session left: no time anywhere.
-        await rows.totals.mutate({ trans, type: "deleteRange", range: req.range });
-        await rows.times.mutate({ trans, type: "deleteRange", range: req.range });
-      } else {
-        // No task left: no project has time; the sessions keep theirs.
-        await rows.times.mutate({ trans, type: "deleteRange", range: everyNumber });
-      }
+      await follower.cleared(rows, trans);
       return res;
     }
     const before = await recordsBefore(table, req);
     const res = await table.mutate(req);
     const gone = before.filter((record, i) => record !== undefined && !res.failures[i]);
-    await changed(rows, trans, gone as never[], recordsAfter(req, res).filter((r) => r !== undefined) as never[]);
+    await follower.changed(rows, trans, gone as never[], recordsAfter(req, res).filter((r) => r !== undefined) as never[]);
     return res;
   };
   return {
@@ -305,21 +322,28 @@ export const sessionTotalsMiddleware: Middleware<DBCore> = {
         // upgrade that adds them computes them.
         if ((name !== "sessions" && name !== "tasks") || !down.schema.tables.some((t) => t.name === timeTotalsTable)) return table;
         const kept = { tasks: down.table("tasks"), totals: down.table(sessionTotalsTable), times: down.table(timeTotalsTable) };
-        return keptWith(table, kept, name === "sessions" ? sessionsChanged : tasksChanged);
+        return keptWith(table, kept, followers[name]);
       },
     };
   },
 };
 
+/**
+ * Computes every kept row from the sessions and the tasks of `source` (a database, or the
+ * transaction of an upgrade) in place of the rows it has.
+ */
+export async function computeKeptTotals(source: Pick<Transaction, "table">): Promise<void> {
+  const [sessions, tasks] = await Promise.all([source.table<Session>("sessions").toArray(), source.table<Stored<Task>>("tasks").toArray()]);
+  const rows = totalsOf(sessions);
+  const [totals, times] = [source.table<SessionTotal>(sessionTotalsTable), source.table<TimeTotal>(timeTotalsTable)];
+  await Promise.all([totals.clear(), times.clear()]);
+  await totals.bulkPut(rows);
+  await times.bulkPut(timeTotalsOf(rows, tasks));
+}
+
 /** Recomputes every kept row from the sessions and the tasks, in one transaction. */
 export function rebuildSessionTotals(database: ZandrelDB): Promise<void> {
-  return database.transaction("rw", [database.sessions, database.tasks, database.sessionTotals, database.timeTotals], async () => {
-    const [sessions, tasks] = await Promise.all([database.sessions.toArray(), database.tasks.toArray()]);
-    const rows = totalsOf(sessions);
-    await Promise.all([database.sessionTotals.clear(), database.timeTotals.clear()]);
-    await database.sessionTotals.bulkPut(rows);
-    await database.timeTotals.bulkPut(timeTotalsOf(rows, tasks as Stored<Task>[]));
-  });
+  return database.transaction("rw", [database.sessions, database.tasks, database.sessionTotals, database.timeTotals], () => computeKeptTotals(database));
 }
 
 /**

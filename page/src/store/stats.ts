@@ -72,6 +72,15 @@ export async function liveStats(): Promise<Stats> {
     const entry = projectId === undefined ? undefined : perProject.get(projectId);
     if (entry) entry.totalTime += running;
   }
+  return statsFrom(statusDistribution, totalTasks, totalFocusedTime, perProject);
+}
+
+function statsFrom(
+  statusDistribution: Partial<Record<TaskStatus, number>>,
+  totalTasks: number,
+  totalFocusedTime: number,
+  perProject: ReadonlyMap<Id, ProjectTime>,
+): Stats {
   return {
     totalFocusedTime,
     tasksCompleted: statusDistribution.done ?? 0,
@@ -126,12 +135,5 @@ export function statsOf(
     entry.totalTime += duration;
   }
 
-  return {
-    totalFocusedTime,
-    tasksCompleted: statusDistribution.done ?? 0,
-    tasksInProgress: statusDistribution.in_progress ?? 0,
-    totalTasks: tasks.length,
-    timePerProject: [...perProject.values()],
-    statusDistribution,
-  };
+  return statsFrom(statusDistribution, tasks.length, totalFocusedTime, perProject);
 }
