@@ -50,7 +50,11 @@ fetch() {
   local file=$downloads/${name}-${version}.tgz
   mkdir -p "$downloads"
   if [[ ! -f $file ]]; then
-    curl --fail --silent --show-error --location --retry 3 -o "$file.part" "$registry/$name/-/${name}-${version}.tgz"
+    if ! curl --fail --silent --show-error --location --retry 3 -o "$file.part" "$registry/$name/-/${name}-${version}.tgz"; then
+      rm -f "$file.part"
+      echo "$name $version could not be downloaded from $registry; nothing was installed." >&2
+      return 1
+    fi
     mv "$file.part" "$file"
   fi
   local want got
@@ -64,8 +68,9 @@ fetch() {
   echo "$file"
 }
 
-node_tgz=$(fetch "node-$platform" "$NODE_VERSION" "$NODE_INTEGRITY")
-npm_tgz=$(fetch npm "$NPM_VERSION" "$NPM_INTEGRITY")
+# (A failure inside $(...) does not stop the script by itself.)
+node_tgz=$(fetch "node-$platform" "$NODE_VERSION" "$NODE_INTEGRITY") || exit 1
+npm_tgz=$(fetch npm "$NPM_VERSION" "$NPM_INTEGRITY") || exit 1
 
 # Built aside and moved into place whole: an interrupted run leaves no half folder behind.
 staging=$(mktemp -d "$(dirname "$dir")/.node-XXXXXX")
