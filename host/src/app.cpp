@@ -1,15 +1,24 @@
 #include "app.hpp"
 
+#include "backup/backup_schedule.hpp"
 #include "bridge/page_bridge.hpp"
 #include "identity.hpp"
+#include "instance.hpp"
 #include "page_view.hpp"
+#include "services/backups.hpp"
 #include "services/file_save.hpp"
 #include "services/notification.hpp"
 #include "services/shell.hpp"
+#include "storage.hpp"
 
+#include <glib-unix.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace zandrel {
 
@@ -45,10 +54,49 @@ GtkWidget* createMainWindow(const AppContext& context, WebKitWebView* view) {
     gtk_window_set_icon(GTK_WINDOW(window), icon.get());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    // WebKit asks to close the view (for example when a WebDriver session ends): close the window.
-    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     return window;
 }
+
+// The lock of the data folder, or the end of this start: a program already runs there, and is
+// asked to bring its window to the front. Test builds driven by WebDriver wait for the lock
+// instead, since each test's window may start while the last one is still closing.
+std::unique_ptr<InstanceLock> claimInstance(const std::string& folder, bool automation) {
+    auto lock = InstanceLock::tryAcquire(folder);
+    for (auto waited = std::chrono::milliseconds(0); !lock && automation && waited < std::chrono::seconds(60);
+         waited += std::chrono::milliseconds(100)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lock = InstanceLock::tryAcquire(folder);
+    }
+    if (lock) return lock;
+    bool presented = askRunningInstanceToPresent(folder);
+    std::fprintf(stderr, presented ? "%s is already running: its window is brought to the front.\n"
+                                   : "%s is already running; its window did not answer.\n",
+                 std::string(identity::productName).c_str());
+    std::exit(0);
+}
+
+// Ending the program: closing the window, SIGTERM (a logout) and SIGINT end it once the page's
+// data is backed up, or the backup has failed. The window stays until then, so its page keeps
+// running. WebKit closing the view (the end of a WebDriver session) ends it at once.
+struct Ending {
+    GtkWidget* window;
+    BackupSchedule* backups;
+    bool started = false;
+
+    void begin() {
+        if (started) return;
+        started = true;
+        backups->takeNow([window = window] { gtk_widget_destroy(window); });
+    }
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self) noexcept {
+        static_cast<Ending*>(self)->begin();
+        return TRUE;
+    }
+    static gboolean onSignal(gpointer self) noexcept {
+        static_cast<Ending*>(self)->begin();
+        return G_SOURCE_CONTINUE;
+    }
+};
 
 }  // namespace
 
@@ -56,6 +104,8 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     const std::string applicationId(identity::applicationId);
     g_set_prgname(applicationId.c_str());
     g_set_application_name(std::string(identity::productName).c_str());
+    const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
+    auto instance = claimInstance(dirs.data, automation);
     if (!gtk_init_check(nullptr, nullptr)) failToRun("the desktop toolkit could not be initialised (no display?)");
 
     WebKitWebView* view = createPageView(context, automation);
@@ -63,11 +113,19 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     for (auto& service : services_) services.push_back(service.get());
     PageBridge bridge(view, std::string(windowOrigin()), std::move(services));
     GtkWidget* window = createMainWindow(context, view);
+    BackupSchedule backups(view, dirs.backups);
+    Ending ending{window, &backups};
+    g_signal_connect(window, "delete-event", G_CALLBACK(Ending::onDelete), &ending);
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+    g_unix_signal_add(SIGTERM, Ending::onSignal, &ending);
+    g_unix_signal_add(SIGINT, Ending::onSignal, &ending);
+    instance->listen([window] { gtk_window_present(GTK_WINDOW(window)); });
     webkit_web_view_load_uri(view, std::string(windowStartAddress()).c_str());
     gtk_widget_show_all(window);
     gtk_main();
 
     for (auto& service : services_) service->shutdown();
+    instance.reset();
     std::exit(0);
 }
 
@@ -80,6 +138,7 @@ ApplicationBuilder defaultBuilder() {
     builder.plugin(std::make_unique<ShellService>());
     builder.plugin(std::make_unique<NotificationService>(defaultWindowIcon()));
     builder.plugin(std::make_unique<FileService>());
+    builder.plugin(std::make_unique<BackupService>(storageDirs(g_get_user_data_dir(), g_get_user_cache_dir()).backups));
     return builder;
 }
 

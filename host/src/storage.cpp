@@ -6,7 +6,8 @@ namespace zandrel {
 
 StorageDirs storageDirs(std::string_view userDataHome, std::string_view userCacheHome) {
     auto under = [](std::string_view home) { return std::string(home) + "/" + std::string(identity::applicationId); };
-    return {under(userDataHome), under(userCacheHome)};
+    auto data = under(userDataHome);
+    return {data, under(userCacheHome), data + "/backups"};
 }
 
 }  // namespace zandrel

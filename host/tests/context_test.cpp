@@ -73,12 +73,9 @@ TEST(ApplicationContextDeathTest, AThreadThatCannotBeCreatedEndsTheProcessWithSt
                 "unable to create thread with 8MiB stack: .+");
 }
 
-TEST(ApplicationBuilder, RegistersChildProcessesNotificationsAndFileSaving) {
+TEST(ApplicationBuilder, RegistersChildProcessesNotificationsFilesAndBackups) {
     auto names = defaultBuilder().serviceNames();
-    ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(names[0], "shell");
-    EXPECT_EQ(names[1], "notification");
-    EXPECT_EQ(names[2], "file");
+    EXPECT_EQ(names, (std::vector<std::string_view>{"shell", "notification", "file", "backup"}));
 }
 
 TEST(ApplicationContext, TheCompiledInContextCarriesThePageAndTheIcon) {

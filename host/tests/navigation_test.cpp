@@ -69,4 +69,5 @@ TEST(StorageDirs, AreNamedAfterTheApplicationUnderTheUsersHomes) {
     auto dirs = storageDirs("/home/ada/.local/share", "/home/ada/.cache");
     EXPECT_EQ(dirs.data, "/home/ada/.local/share/com.orvenhal.zandrel");
     EXPECT_EQ(dirs.cache, "/home/ada/.cache/com.orvenhal.zandrel");
+    EXPECT_EQ(dirs.backups, "/home/ada/.local/share/com.orvenhal.zandrel/backups");
 }

@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
+import { backupText } from "./store/data-file";
 import { db } from "./store/db";
 import { repairSessionTotals } from "./store/session-totals";
 import { AppRoutes } from "./frame/AppRoutes";
@@ -18,6 +19,9 @@ setTimeout(() => {
     .then((rebuilt) => rebuilt && console.warn("The time totals did not match the sessions and are computed again"))
     .catch((error: unknown) => console.error("The time totals could not be checked", error));
 }, 3000);
+
+// The native host takes its automatic backups through this, when the program ends and once a day.
+Object.assign(window, { __zandrelBackup: backupText });
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the entry document has no #root element");

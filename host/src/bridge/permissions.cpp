@@ -34,6 +34,10 @@ constexpr std::array grants = {
     Grant{"notification", "request_permission"},
     Grant{"notification", "show"},
     Grant{"file", "save_text"},
+    Grant{"file", "open_text"},
+    Grant{"backup", "list"},
+    Grant{"backup", "read"},
+    Grant{"backup", "write"},
 };
 
 struct ScopeEntry {

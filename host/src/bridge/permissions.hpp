@@ -2,7 +2,8 @@
 // What the page's window may ask of the host: a table fixed at build time. Everything it does not
 // list is refused, including the child-process commands that run a program to completion
 // (`execute`) or open something with the desktop's default application (`open`). Files are only
-// written where the user picks in the desktop's file chooser (`file|save_text`).
+// written where the user picks in the desktop's file chooser (`file|save_text`) and read where the
+// user picks in it (`file|open_text`); the backups are reached by name only, inside their folder.
 
 #include <optional>
 #include <string>

@@ -61,9 +61,46 @@ void onResponse(GtkNativeDialog* dialog, int response, gpointer data) {
     g_free(path);
 }
 
+void onOpenResponse(GtkNativeDialog* dialog, int response, gpointer data) {
+    std::unique_ptr<CommandCall> call(static_cast<CommandCall*>(data));
+    char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    g_object_unref(dialog);
+    if (response != GTK_RESPONSE_ACCEPT) return call->resolve(nullptr);
+    if (!path) return call->reject("the chosen file is not a local file");
+    std::string name = std::string(path).substr(std::string(path).find_last_of('/') + 1);
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    bool read = g_file_get_contents(path, &contents, &length, &error);
+    g_free(path);
+    if (!read) {
+        call->reject("could not read " + name + ": " + (error ? error->message : "unknown error"));
+        g_clear_error(&error);
+        return;
+    }
+    std::string text(contents, length);
+    g_free(contents);
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return call->reject(name + " is not a text file");
+    call->resolve(Json{{"name", name}, {"contents", std::move(text)}});
+}
+
+void chooseFileToOpen(CommandCall call) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Import", programWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    GtkFileFilter* json = gtk_file_filter_new();
+    gtk_file_filter_set_name(json, "JSON files");
+    gtk_file_filter_add_pattern(json, "*.json");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), json);
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir());
+    g_signal_connect(chooser, "response", G_CALLBACK(onOpenResponse), new CommandCall(std::move(call)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
 }  // namespace
 
 void FileService::call(std::string_view command, const Json& args, CommandCall call) {
+    if (command == "open_text") return chooseFileToOpen(std::move(call));
     if (command != "save_text") return call.reject("unknown command " + std::string(command));
     auto name = args.find("suggestedName");
     auto contents = args.find("contents");

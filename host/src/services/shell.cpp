@@ -1,6 +1,7 @@
 #include "services/shell.hpp"
 
 #include "bridge/permissions.hpp"
+#include "main_thread.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -36,21 +37,6 @@ void setUpChild(gpointer) {
 }
 
 using ChildPtr = std::shared_ptr<ShellService::Child>;
-
-// Runs `work` on the main thread, after everything queued before it. Always through a source of
-// the main context: invoking directly would run it on the calling thread whenever the main loop
-// is between iterations, out of order with the lines queued before.
-template <typename Work>
-void onMainThread(Work work) {
-    auto* queued = new Work(std::move(work));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<Work*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        queued, [](gpointer data) { delete static_cast<Work*>(data); });
-}
 
 // Terminated goes last: after the exit and after both output streams have ended.
 void finishIfDone(std::map<int, ChildPtr>& table, const ChildPtr& child) {

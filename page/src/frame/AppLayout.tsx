@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Outlet } from "react-router";
+import { RecoveryOffer } from "../screens/settings/RecoveryOffer";
 import { AppSidebar } from "./AppSidebar";
 import { ScreenBoundary } from "./ErrorBoundary";
 import { SidebarInset, SidebarProvider, useSidebar } from "./kit/sidebar";
@@ -36,6 +37,7 @@ export function AppLayout() {
           <TimerBar />
         </SidebarInset>
         <Toaster />
+        <RecoveryOffer />
       </SidebarProvider>
     </TooltipProvider>
   );

@@ -81,10 +81,11 @@ export function clearAllData(): Promise<void> {
 
 /**
  * Replaces the tasks, projects and sessions on both sides with what `fill` adds: all of it or,
- * when anything fails, nothing. Notifications and activity entries stay here.
+ * when anything fails, nothing. Of the tables kept here only, those in `alsoReplaced` are emptied
+ * for `fill` too; the others stay.
  */
-export function replaceAllData(fill: () => Promise<void>): Promise<void> {
-  return clearEverywhere([], async () => {
+export function replaceAllData(fill: () => Promise<void>, alsoReplaced: Table[] = []): Promise<void> {
+  return clearEverywhere(alsoReplaced, async () => {
     await fill();
     const all = <T>(table: Table<T>) => table.toArray() as Promise<Stored<T & { id?: Id }>[]>;
     for (const project of await all(db.projects)) await sendProjectCreation(project);

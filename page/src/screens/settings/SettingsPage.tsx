@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState } from "react";
 import { formatStatusLabel } from "../../engine/status";
 import { Button } from "../../frame/kit/button";
 import {
@@ -23,7 +23,9 @@ import { addNotification } from "../../store/notifications";
 import { liveTasks } from "../../store/queries";
 import { settingDefaults, useSetting, type SettingKey, type Settings } from "../../store/settings";
 import { taskStatuses } from "../../store/types";
+import { DataSafety } from "./DataSafety";
 import { confirmClear, confirmSeed } from "./maintenance";
+import { Section } from "./Section";
 import { commitSettings, editedSettingKeys, intervalFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings, type PreviewCard } from "./settings-form";
 
 /** An edited value: the stored one until the user changes it, and the stored one again whenever that changes. */
@@ -133,22 +135,11 @@ export function SettingsPage() {
               </div>
               <p className="text-[10px] text-muted-foreground">Clear removes all tasks, projects, and sessions. Settings are preserved.</p>
             </Section>
+            <DataSafety />
           </div>
         </div>
       </div>
     </div>
-  );
-}
-
-function Section({ title, accent, children }: { title: string; accent: string; children: ReactNode }) {
-  return (
-    <section aria-label={title} className="flex flex-col gap-4 border-t border-border bg-card p-6">
-      <h2 className="flex items-center gap-2 text-xs font-bold tracking-widest uppercase">
-        <span aria-hidden className="size-2" style={{ background: accent }} />
-        {title}
-      </h2>
-      {children}
-    </section>
   );
 }
 

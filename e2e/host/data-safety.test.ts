@@ -1,0 +1,164 @@
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { gunzipSync } from "node:zlib";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { hostBuildDir, webdriverProgram } from "../support/paths";
+import { removeTestHome, startProgram, waitUntil } from "../support/processes";
+import { startWebDriver, type WebDriverServer, type WebDriverSession } from "../support/webdriver";
+import { windowsOfClass } from "../support/x11";
+
+// The real program keeping its data safe: backups outside WebKit's storage, the offer to restore
+// them when that storage is gone, and one program per user.
+const home = mkdtempSync(join(tmpdir(), "zandrel-safety-"));
+const storage = join(home, "data/com.orvenhal.zandrel");
+const backups = join(storage, "backups");
+const env = { ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache"), XDG_CONFIG_HOME: join(home, "config") };
+let driver: WebDriverServer;
+
+beforeAll(async () => {
+  driver = await startWebDriver(env);
+});
+afterAll(async () => {
+  await driver?.stop();
+  await removeTestHome(home);
+});
+
+async function openWindow(): Promise<WebDriverSession> {
+  const session = await driver.newSession(webdriverProgram);
+  await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
+  return session;
+}
+
+/** The process ids of `program`, read from /proc. */
+const processesOf = (program: string) =>
+  readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0] === program;
+    } catch {
+      return false;
+    }
+  });
+const programRuns = (program: string) => processesOf(program).length > 0;
+
+/** Adds tasks in one committed transaction, as the page's own writes end up. */
+function addTasks(session: WebDriverSession, titles: string[]) {
+  return session.executeAsync<string>(
+    `const [titles, done] = arguments;
+     const request = indexedDB.open("ZandrelDB");
+     request.onsuccess = () => {
+       const tx = request.result.transaction("tasks", "readwrite");
+       const now = new Date();
+       for (const title of titles) tx.objectStore("tasks").add({ title, status: "not_started", priority: "medium", dependencies: [], createdAt: now, updatedAt: now });
+       tx.oncomplete = () => { request.result.close(); done("committed"); };
+       tx.onerror = () => done(String(tx.error));
+     };`,
+    titles,
+  );
+}
+
+function storeRecords<T>(session: WebDriverSession, store: string) {
+  return session.executeAsync<T[]>(
+    `const [store, done] = arguments;
+     const request = indexedDB.open("ZandrelDB");
+     request.onsuccess = () => {
+       const all = request.result.transaction(store).objectStore(store).getAll();
+       all.onsuccess = () => { request.result.close(); done(all.result); };
+     };`,
+    store,
+  );
+}
+
+/** Clicks the button that says `text` as a user would, once it is there. */
+async function clickButton(session: WebDriverSession, text: string) {
+  const mark = `pick-${text.replace(/\W/g, "")}`;
+  await session.until(
+    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+     if (!b) return null;
+     b.dataset.pick = arguments[1];
+     return true;`,
+    text,
+    text,
+    mark,
+  );
+  await session.clickSettled(`[data-pick="${mark}"]`);
+}
+
+describe("backups in the real window", () => {
+  it("keeps one when the program ends, offers it once WebKit's storage is gone, and restores it when asked", async () => {
+    const first = await openWindow();
+    expect(await addTasks(first, ["Kept safe", "Also kept"])).toBe("committed");
+    // Ended as a logout ends it.
+    const [pid] = processesOf(webdriverProgram);
+    process.kill(Number(pid), "SIGTERM");
+    await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
+    await first.close().catch(() => undefined);
+
+    // The backup: compressed JSON of the data, beside WebKit's storage and never in it.
+    const files = readdirSync(backups);
+    expect(files).toEqual([expect.stringMatching(/^zandrel-\d{8}T\d{6}Z\.json\.gz$/)]);
+    const backup = JSON.parse(gunzipSync(readFileSync(join(backups, files[0]!))).toString("utf8"));
+    expect(backup.counts.tasks).toBe(2);
+    expect(backup.tables.tasks.map((t: { title: string }) => t.title)).toEqual(["Kept safe", "Also kept"]);
+
+    // WebKit's storage is removed while the program is stopped (an update, a cleaning tool).
+    for (const entry of readdirSync(storage)) if (entry !== "backups") rmSync(join(storage, entry), { recursive: true, force: true });
+
+    const second = await openWindow();
+    try {
+      await second.until(`return document.querySelector('[role="alertdialog"]')?.textContent.includes("2 tasks") || null`, "the offer to restore");
+      expect(await second.execute<string>(`return document.querySelector('[role="alertdialog"] h2').textContent`)).toBe("Restore your data?");
+      // Nothing is restored before the user says so.
+      expect(await storeRecords(second, "tasks")).toEqual([]);
+      await clickButton(second, "Restore backup");
+      // The window loads afresh: a read that meets the reload is tried again.
+      await waitUntil(
+        () => storeRecords<{ title: string }>(second, "tasks").then((tasks) => tasks.length === 2 || undefined, () => undefined),
+        "the restored tasks",
+      );
+      await waitUntil(async () => ((await second.url()).endsWith("/dashboard") ? true : undefined), "the dashboard");
+      expect((await storeRecords<{ title: string }>(second, "tasks")).map((t) => t.title)).toEqual(["Kept safe", "Also kept"]);
+      expect((await storeRecords<{ action: string }>(second, "activityLogs")).map((a) => a.action)).toEqual(["backup_restored"]);
+    } finally {
+      await second.close();
+    }
+    await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
+
+    // With the data back, the next start offers nothing.
+    const third = await openWindow();
+    try {
+      await third.until(`return document.querySelector("[data-slot=content]") ? true : null`, "the dashboard's content");
+      expect(await third.execute<boolean>(`return document.querySelector('[role="alertdialog"]') !== null`)).toBe(false);
+    } finally {
+      await third.close();
+    }
+  });
+});
+
+describe("one program per user", () => {
+  it("a second start brings the running window to the front and ends at once with status 0", async () => {
+    const program = join(hostBuildDir, "zandrel");
+    // No companion on the search path: this window keeps to itself.
+    const programEnv = { ...env, PATH: "/usr/bin:/bin" };
+    const first = await startProgram(program, [], null, programEnv);
+    try {
+      await waitUntil(() => existsSync(join(storage, "instance.socket")) || undefined, "the running program's socket");
+      await waitUntil(() => (windowsOfClass("com.orvenhal.zandrel").length > 0 ? true : undefined), "its window");
+
+      const second = spawn(program, [], { env: programEnv, stdio: ["ignore", "pipe", "pipe"] });
+      let said = "";
+      second.stderr!.on("data", (chunk: Buffer) => (said += chunk.toString()));
+      const status = await new Promise<number | null>((resolve) => second.on("exit", (code) => resolve(code)));
+      expect(status).toBe(0);
+      expect(said).toContain("Zandrel is already running: its window is brought to the front.");
+      expect(first.process.exitCode).toBeNull();
+      expect(windowsOfClass("com.orvenhal.zandrel")).toHaveLength(1);
+    } finally {
+      await first.stop();
+    }
+    // Ended by SIGTERM the way the window's close ends it: status 0, and the socket is gone.
+    expect(first.process.exitCode).toBe(0);
+    expect(existsSync(join(storage, "instance.socket"))).toBe(false);
+  });
+});
