@@ -1,5 +1,5 @@
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
@@ -16,8 +16,13 @@ const storage = join(home, "data/com.orvenhal.zandrel");
 const backups = join(storage, "backups");
 const env = { ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache"), XDG_CONFIG_HOME: join(home, "config") };
 let driver: WebDriverServer;
+// The desktop's download folder, where the file chooser opens.
+const downloads = join(home, "downloads");
 
 beforeAll(async () => {
+  mkdirSync(downloads, { recursive: true });
+  mkdirSync(join(home, "config"), { recursive: true });
+  writeFileSync(join(home, "config/user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
   driver = await startWebDriver(env);
 });
 afterAll(async () => {
@@ -77,6 +82,7 @@ async function clickButton(session: WebDriverSession, text: string) {
     `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
      if (!b) return null;
      b.dataset.pick = arguments[1];
+     b.scrollIntoView({ block: "center" });
      return true;`,
     text,
     text,
@@ -133,6 +139,53 @@ describe("backups in the real window", () => {
     } finally {
       await third.close();
     }
+  });
+
+  it("exports through the desktop's file chooser, imports the file back, and lists the backups to restore", async () => {
+    const session = await openWindow();
+    const chooser = (title: string) => waitUntil(() => windowsOfClass("com.orvenhal.zandrel").find((w) => w.title === title), `the ${title} chooser`);
+    try {
+      await session.clickSettled('a[href="/settings"]');
+      await clickButton(session, "EXPORT_ALL");
+      // The suggested name is taken as it is: the user presses Enter.
+      execFileSync("xdotool", ["windowfocus", "--sync", String(Number((await chooser("Export")).id)), "key", "Return"]);
+      const saved = await waitUntil(() => readdirSync(downloads).find((f) => /^zandrel-all-\d{4}-\d{2}-\d{2}\.json$/.test(f)), "the saved export");
+      const exported = JSON.parse(readFileSync(join(downloads, saved), "utf8"));
+      expect(exported.tables.tasks.map((t: { title: string }) => t.title)).toEqual(["Kept safe", "Also kept"]);
+      await addTasks(session, ["Made after the export"]);
+
+      await clickButton(session, "IMPORT");
+      // The user types the file's path into the chooser.
+      execFileSync("xdotool", ["windowfocus", "--sync", String(Number((await chooser("Import")).id)), "type", "--delay", "30", join(downloads, saved)]);
+      execFileSync("xdotool", ["key", "Return"]);
+      await session.until(`return document.querySelector('[role="alertdialog"]')?.textContent.includes(arguments[0] + " holds 2 tasks") || null`, "the import's confirmation", saved);
+      await clickButton(session, "Confirm Import");
+      await waitUntil(
+        () => storeRecords<{ title: string }>(session, "tasks").then((tasks) => (tasks.length === 2 ? tasks.map((t) => t.title) : undefined), () => undefined),
+        "the imported tasks",
+      );
+      await waitUntil(async () => ((await session.url()).endsWith("/dashboard") ? true : undefined), "the dashboard");
+      expect((await storeRecords<{ action: string }>(session, "activityLogs")).map((a) => a.action)).toEqual(["backup_restored", "data_imported"]);
+
+      // The data the import replaced was kept as a backup, listed with the rest, newest first.
+      await session.clickSettled('a[href="/settings"]');
+      await clickButton(session, "RESTORE_BACKUP");
+      const listed = await session.until<string[]>(
+        `const items = [...document.querySelectorAll('[aria-label="Backups"] li')].map((li) => li.textContent);
+         return items.length === 2 ? items : null;`,
+        "the two backups",
+      );
+      expect(listed[0]).toContain("3 tasks");
+      expect(listed[1]).toContain("2 tasks");
+      if (process.env.SCREENSHOT_DIR) writeFileSync(join(process.env.SCREENSHOT_DIR, "backups-window.png"), await session.screenshot());
+      await session.clickSettled('[aria-label="Backups"] li button');
+      await session.until(`return document.querySelector('[role="alertdialog"] h2')?.textContent === "Restore this backup?" || null`, "the restore's confirmation");
+      await clickButton(session, "Cancel");
+      expect((await storeRecords(session, "tasks")).length).toBe(2);
+    } finally {
+      await session.close();
+    }
+    await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
   });
 });
 

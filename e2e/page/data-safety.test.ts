@@ -51,7 +51,9 @@ const readAll = async () => Object.fromEntries(await Promise.all(tables.map(asyn
 /** Picks a file in the browser's picker, as the user would after pressing "IMPORT". */
 async function importFile(name: string, contents: string) {
   const chooser = page.waitForEvent("filechooser");
-  await page.getByRole("button", { name: "IMPORT" }).click();
+  // By keyboard: the export's toast may lie over the button.
+  await page.getByRole("button", { name: "IMPORT" }).focus();
+  await page.keyboard.press("Enter");
   await (await chooser).setFiles({ name, mimeType: "application/json", buffer: Buffer.from(contents) });
 }
 
@@ -120,5 +122,78 @@ describe("data safety", () => {
     await confirm.waitFor({ state: "detached" });
     expect((await readStore<{ title: string }>(page, "tasks")).map((t) => t.title)).toEqual(["Still here"]);
     expect((await readStore<{ action: string }>(page, "activityLogs")).map((a) => a.action)).toEqual(["data_exported"]);
+  });
+
+  // The desktop program's backups, through a stand-in for its bridge that answers the backup commands only.
+  async function withBackups(contents: string) {
+    await page.addInitScript((backup) => {
+      const calls: string[] = [];
+      Object.assign(window, {
+        backupCalls: calls,
+        __ZANDREL_BRIDGE__: {
+          async invoke(command: string) {
+            calls.push(command);
+            if (command === "plugin:backup|list")
+              return [{ name: "zandrel-20261215T180000Z.json.gz", createdAt: "2026-12-15T18:00:00Z", size: 900, kept: false, counts: { projects: 1, tasks: 2, sessions: 2 } }];
+            if (command === "plugin:backup|read") return { contents: backup };
+            throw new Error(`${command} not allowed`);
+          },
+          Channel: class {
+            id = 1;
+            constructor(public onmessage: unknown) {}
+          },
+        },
+      });
+    }, contents);
+  }
+  const backupCalls = () => page.evaluate(() => (window as unknown as { backupCalls: string[] }).backupCalls.filter((c) => c.startsWith("plugin:backup|")));
+
+  it.each(["dark", "light"])("offers the newest backup once on an empty database, restores one from the list, by keyboard, and passes axe in the %s theme", async (theme) => {
+    // A backup of the sample's records.
+    await open(records());
+    const backup = await exportAll();
+    // WebKit's storage gone: the database and the page's own notes.
+    await page.evaluate(() => {
+      localStorage.clear();
+      return new Promise((resolve, reject) => Object.assign(indexedDB.deleteDatabase("ZandrelDB"), { onsuccess: resolve, onerror: reject }));
+    });
+    await withBackups(backup);
+    await recording.open("/dashboard", {}, theme);
+
+    const offer = page.getByRole("alertdialog", { name: "Restore your data?" });
+    await offer.waitFor(loaded);
+    // The time as the page's locale writes it in this machine's time zone.
+    const taken = await page.evaluate(() => new Date("2026-12-15T18:00:00Z").toLocaleString("en-US", { dateStyle: "medium", timeStyle: "short" }));
+    expect(await offer.textContent()).toContain(`but the backup of ${taken} holds 1 project, 2 tasks and 2 sessions. Restore it now?`);
+    await page.waitForFunction(() => document.fonts.status === "loaded");
+    expect(await axeFindings(page)).toEqual([]);
+    // "Not now" has the focus: nothing is restored, and the offer is not made again.
+    await page.keyboard.press("Enter");
+    await offer.waitFor({ state: "detached" });
+    expect(await readStore(page, "tasks")).toEqual([]);
+    await page.reload();
+    await expect.poll(async () => (await backupCalls()).filter((c) => c === "plugin:backup|list").length, loaded).toBe(1);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    expect(await page.getByRole("alertdialog").count()).toBe(0);
+
+    // From the settings: the list, then what the chosen backup holds, then the restore.
+    await page.getByRole("link", { name: "Settings" }).first().click();
+    await page.getByRole("button", { name: "RESTORE_BACKUP" }).focus();
+    await page.keyboard.press("Enter");
+    const list = page.getByRole("dialog", { name: "Restore a backup" });
+    await list.getByRole("button", { name: taken, exact: false }).waitFor();
+    expect(await axeFindings(page)).toEqual([]);
+    await page.keyboard.press("Tab");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toContain("1 project, 2 tasks and 2 sessions");
+    await page.keyboard.press("Enter");
+    const confirm = page.getByRole("alertdialog", { name: "Restore this backup?" });
+    await confirm.waitFor();
+    expect(await confirm.getByText(`The backup of ${taken} holds 1 project, 2 tasks, 2 sessions, 2 settings, 1 notification and 1 activity entry.`).count()).toBe(1);
+    await page.getByRole("button", { name: "Confirm Restore" }).click();
+    await page.waitForURL(/\/dashboard$/);
+    await expect.poll(async () => (await readStore<{ title: string }>(page, "tasks")).map((t) => t.title), loaded).toEqual(["Chart the route", "Pack"]);
+    expect((await readStore<{ action: string }>(page, "activityLogs")).map((a) => a.action)).toEqual(["task_created", "backup_restored"]);
+    // An empty database is not worth a backup before it is replaced.
+    expect(await backupCalls()).not.toContain("plugin:backup|write");
   });
 });

@@ -157,7 +157,7 @@ TEST_F(BackupFolder, AFailedWriteChangesNothing) {
     ASSERT_TRUE(writeBackup(folder_, dataFile(300), now - day));
     auto before = contents();
     auto failing = [](const std::string&, const std::string&) -> Result<bool> { return Error{"No space left on device"}; };
-    auto result = writeBackup(folder_, dataFile(0), now, failing);
+    auto result = writeBackup(folder_, dataFile(0), now, false, failing);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "No space left on device");
     EXPECT_EQ(contents(), before);
@@ -205,6 +205,8 @@ TEST_F(BackupFolder, ThePageListsWritesAndReadsBackupsByNameOnly) {
     auto written = callService(service, "write", {{"contents", dataFile(3)}});
     ASSERT_TRUE(written.value) << written.error.value_or("");
     auto name = written.value->at("name").get<std::string>();
+    // What the page hands over is the data it is about to replace: kept for good.
+    EXPECT_TRUE(parseFileName(name)->kept);
     auto list = callService(service, "list", nlohmann::json::object());
     ASSERT_TRUE(list.value);
     ASSERT_EQ(list.value->size(), 1u);

@@ -171,20 +171,20 @@ std::vector<BackupFile> listBackups(const std::string& folder) {
     return files;
 }
 
-Result<BackupFile> writeBackup(const std::string& folder, std::string_view json, std::int64_t now, const Writer& writer) {
+Result<BackupFile> writeBackup(const std::string& folder, std::string_view json, std::int64_t now, bool kept, const Writer& writer) {
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return Error{"could not make the folder " + folder};
     auto compressed = compress(json);
     if (!compressed) return compressed.error();
     auto before = listBackups(folder);
     // Two backups in one second: the later takes the next free second rather than replace the other.
     while (std::ranges::any_of(before, [&](const BackupFile& f) { return f.time == now; })) ++now;
-    BackupFile written{fileNameFor(now), now, compressed.value().size(), false};
+    BackupFile written{fileNameFor(now, kept), now, compressed.value().size(), kept};
     auto stored = writer(folder + "/" + written.name, compressed.value());
     if (!stored) return stored.error();
 
     std::error_code error;
     auto previous = std::ranges::find_if(before, [](const BackupFile& f) { return !f.kept; });
-    if (previous != before.end() && written.size * 2 < previous->size) {
+    if (!kept && previous != before.end() && written.size * 2 < previous->size) {
         fs::rename(folder + "/" + previous->name, folder + "/" + fileNameFor(previous->time, true), error);
         if (error) return Error{"could not set the earlier backup " + previous->name + " aside: " + error.message()};
     }

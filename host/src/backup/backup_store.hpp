@@ -45,9 +45,10 @@ Result<bool> writeAtomically(const std::string& path, const std::string& content
 // The folder's backups, newest first.
 std::vector<BackupFile> listBackups(const std::string& folder);
 
-// Stores `json` as the backup taken at `now`, then applies the small-backup rule and rotation.
-// A failed write changes nothing in the folder.
-Result<BackupFile> writeBackup(const std::string& folder, std::string_view json, std::int64_t now,
+// Stores `json` as the backup taken at `now`, then applies the small-backup rule and rotation. A
+// kept backup (the data an import or a restore is about to replace) is never rotated away. A
+// failed write changes nothing in the folder.
+Result<BackupFile> writeBackup(const std::string& folder, std::string_view json, std::int64_t now, bool kept = false,
                                const Writer& writer = writeAtomically);
 
 // The JSON text of a backup that `name` names in `folder`.

@@ -57,7 +57,7 @@ void BackupService::call(std::string_view command, const Json& args, CommandCall
         if (contents == args.end() || !contents->is_string()) return call.reject("write needs the contents, as text");
         return offMainThread(
             [folder = folder_, text = contents->get<std::string>()]() -> Result<Json> {
-                auto written = backup::writeBackup(folder, text, std::time(nullptr));
+                auto written = backup::writeBackup(folder, text, std::time(nullptr), true);
                 if (!written) {
                     g_warning("the backup could not be written: %s", written.error().message.c_str());
                     return Error{"the backup could not be written: " + written.error().message};

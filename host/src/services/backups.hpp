@@ -1,6 +1,6 @@
 #pragma once
 // The automatic backups, for the page: `list` (newest first, with each one's counts), `read` (a
-// backup the list names, by its name alone) and `write` (the page's data as a new backup, taken
+// backup the list names, by its name alone) and `write` (the page's data as a kept backup, taken
 // before an import or a restore replaces it). Files are read and written off the main thread.
 
 #include "service.hpp"

@@ -30,7 +30,7 @@ interface Pending {
 }
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-const buttonClass = "border border-secondary px-3 py-2 text-xs font-black tracking-widest text-secondary uppercase hover:bg-secondary/10 disabled:opacity-50";
+const buttonClass = "flex-1 border border-secondary px-3 py-2 text-xs font-black tracking-widest whitespace-nowrap text-secondary uppercase hover:bg-secondary/10 disabled:opacity-50";
 
 export function DataSafety() {
   const [problem, setProblem] = useState<string>();
@@ -96,7 +96,7 @@ export function DataSafety() {
       <p className="text-[10px] text-muted-foreground">
         Save all data to a file, or replace it with a file or an automatic backup. {native ? "Backups are taken when Zandrel ends and once a day." : "Backups are kept by the desktop program."}
       </p>
-      <div className="grid grid-cols-3 gap-2">
+      <div className="flex flex-wrap gap-2">
         <button type="button" className={buttonClass} onClick={() => void exportAll()}>EXPORT_ALL</button>
         <button type="button" className={buttonClass} onClick={() => void importFile()}>IMPORT</button>
         <button type="button" className={buttonClass} disabled={!native} onClick={() => void showBackups()}>RESTORE_BACKUP</button>
@@ -118,7 +118,7 @@ export function DataSafety() {
                   <button type="button" onClick={() => void chooseBackup(entry)} className="flex w-full flex-col items-start border border-border px-3 py-2 text-left hover:bg-muted focus-visible:ring-[3px] focus-visible:ring-ring/50">
                     <span className="text-sm font-bold">
                       {backupDate(entry)}
-                      {entry.kept && <span className="ml-2 text-[10px] font-normal text-muted-foreground uppercase">set aside</span>}
+                      {entry.kept && <span className="ml-2 text-[10px] font-normal text-muted-foreground uppercase">kept</span>}
                     </span>
                     <span className="text-xs text-muted-foreground">{entry.counts ? countsSummary(entry.counts) : "contents unknown"}</span>
                   </button>

@@ -13,16 +13,17 @@ import { toast } from "../../frame/toast";
 import type { BackupEntry } from "../../native/backups";
 import { backupDate, countsSummary, markOffered, recoveryOffer } from "./recovery";
 
-/** Offers, once, to restore the newest backup when the window starts with an empty database. Nothing is restored unasked. */
+/**
+ * Offers to restore the newest backup when the window starts with an empty database, until the
+ * user answers; nothing is restored unasked.
+ */
 export function RecoveryOffer() {
   const [offer, setOffer] = useState<BackupEntry>();
   useEffect(() => {
     let current = true;
     recoveryOffer().then(
       (entry) => {
-        if (!current || !entry) return;
-        markOffered(entry);
-        setOffer(entry);
+        if (current && entry) setOffer(entry);
       },
       (error: unknown) => console.error("The backups could not be looked at", error),
     );
@@ -39,7 +40,15 @@ export function RecoveryOffer() {
   };
 
   return (
-    <AlertDialog open={offer !== undefined} onOpenChange={(open) => !open && setOffer(undefined)}>
+    // Answered either way, the offer of this backup is not made again.
+    <AlertDialog
+      open={offer !== undefined}
+      onOpenChange={(open) => {
+        if (open || !offer) return;
+        markOffered(offer);
+        setOffer(undefined);
+      }}
+    >
       <AlertDialogContent>
         <AlertDialogHeader>
           <AlertDialogTitle>Restore your data?</AlertDialogTitle>

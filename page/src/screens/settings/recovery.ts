@@ -26,12 +26,12 @@ export function countsSummary(counts: Partial<DataCounts>): string {
 /** When a backup was taken, as a person reads it: "Dec 16, 2026, 10:38 AM". */
 export const backupDate = (entry: BackupEntry) => new Date(entry.createdAt).toLocaleString("en-US", { dateStyle: "medium", timeStyle: "short" });
 
-/** The backup last offered after the database was found empty: each is offered once. */
+/** The backup last offered after the database was found empty: each is offered until answered. */
 const offeredKey = "zandrel:recovery-offered";
 
 /**
  * The backup to offer when the page starts with nothing in its database (WebKit's storage was
- * removed) while the host keeps backups: the newest, unless it was offered already.
+ * removed) while the host keeps backups: the newest, unless the user has answered its offer.
  */
 export async function recoveryOffer(): Promise<BackupEntry | undefined> {
   if (!isNativeHost()) return undefined;
