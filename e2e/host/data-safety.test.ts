@@ -75,22 +75,6 @@ function storeRecords<T>(session: WebDriverSession, store: string) {
   );
 }
 
-/** Clicks the button that says `text` as a user would, once it is there. */
-async function clickButton(session: WebDriverSession, text: string) {
-  const mark = `pick-${text.replace(/\W/g, "")}`;
-  await session.until(
-    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-     if (!b) return null;
-     b.dataset.pick = arguments[1];
-     b.scrollIntoView({ block: "center" });
-     return true;`,
-    text,
-    text,
-    mark,
-  );
-  await session.clickSettled(`[data-pick="${mark}"]`);
-}
-
 describe("backups in the real window", () => {
   it("keeps one when the program ends, offers it once WebKit's storage is gone, and restores it when asked", async () => {
     const first = await openWindow();
@@ -117,7 +101,7 @@ describe("backups in the real window", () => {
       expect(await second.execute<string>(`return document.querySelector('[role="alertdialog"] h2').textContent`)).toBe("Restore your data?");
       // Nothing is restored before the user says so.
       expect(await storeRecords(second, "tasks")).toEqual([]);
-      await clickButton(second, "Restore backup");
+      await second.clickButton("Restore backup");
       // The window loads afresh: a read that meets the reload is tried again.
       await waitUntil(
         () => storeRecords<{ title: string }>(second, "tasks").then((tasks) => tasks.length === 2 || undefined, () => undefined),
@@ -146,7 +130,7 @@ describe("backups in the real window", () => {
     const chooser = (title: string) => waitUntil(() => windowsOfClass("com.orvenhal.zandrel").find((w) => w.title === title), `the ${title} chooser`);
     try {
       await session.clickSettled('a[href="/settings"]');
-      await clickButton(session, "EXPORT_ALL");
+      await session.clickButton("EXPORT_ALL");
       // The suggested name is taken as it is: the user presses Enter.
       execFileSync("xdotool", ["windowfocus", "--sync", String(Number((await chooser("Export")).id)), "key", "Return"]);
       const saved = await waitUntil(() => readdirSync(downloads).find((f) => /^zandrel-all-\d{4}-\d{2}-\d{2}\.json$/.test(f)), "the saved export");
@@ -154,12 +138,12 @@ describe("backups in the real window", () => {
       expect(exported.tables.tasks.map((t: { title: string }) => t.title)).toEqual(["Kept safe", "Also kept"]);
       await addTasks(session, ["Made after the export"]);
 
-      await clickButton(session, "IMPORT");
+      await session.clickButton("IMPORT");
       // The user types the file's path into the chooser.
       execFileSync("xdotool", ["windowfocus", "--sync", String(Number((await chooser("Import")).id)), "type", "--delay", "30", join(downloads, saved)]);
       execFileSync("xdotool", ["key", "Return"]);
       await session.until(`return document.querySelector('[role="alertdialog"]')?.textContent.includes(arguments[0] + " holds 2 tasks") || null`, "the import's confirmation", saved);
-      await clickButton(session, "Confirm Import");
+      await session.clickButton("Confirm Import");
       await waitUntil(
         () => storeRecords<{ title: string }>(session, "tasks").then((tasks) => (tasks.length === 2 ? tasks.map((t) => t.title) : undefined), () => undefined),
         "the imported tasks",
@@ -169,7 +153,7 @@ describe("backups in the real window", () => {
 
       // The data the import replaced was kept as a backup, listed with the rest, newest first.
       await session.clickSettled('a[href="/settings"]');
-      await clickButton(session, "RESTORE_BACKUP");
+      await session.clickButton("RESTORE_BACKUP");
       const listed = await session.until<string[]>(
         `const items = [...document.querySelectorAll('[aria-label="Backups"] li')].map((li) => li.textContent);
          return items.length === 2 ? items : null;`,
@@ -180,7 +164,7 @@ describe("backups in the real window", () => {
       if (process.env.SCREENSHOT_DIR) writeFileSync(join(process.env.SCREENSHOT_DIR, "backups-window.png"), await session.screenshot());
       await session.clickSettled('[aria-label="Backups"] li button');
       await session.until(`return document.querySelector('[role="alertdialog"] h2')?.textContent === "Restore this backup?" || null`, "the restore's confirmation");
-      await clickButton(session, "Cancel");
+      await session.clickButton("Cancel");
       expect((await storeRecords(session, "tasks")).length).toBe(2);
     } finally {
       await session.close();

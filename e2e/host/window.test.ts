@@ -380,26 +380,10 @@ describe("storage that lasts", () => {
 describe("demo data in the real window", () => {
   it("seeds from the settings screen, and the dashboard shows the 14 tasks with two timers running", async () => {
     const session = await openWindow();
-    /** Marks the button that says `text`, so that it can be clicked as a user would. */
-    const clickButton = async (text: string) => {
-      const mark = `pick-${text.replace(/\W/g, "")}`;
-      await session.until(
-        `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-         if (!b) return null;
-         b.dataset.pick = arguments[1];
-         // Clear of the timer bar that earlier tests' timers keep at the window's foot.
-         b.scrollIntoView({ block: "center" });
-         return true;`,
-        text,
-        text,
-        mark,
-      );
-      await session.clickSettled(`[data-pick="${mark}"]`);
-    };
     try {
       await session.execute(`location.href = "/settings"; return null`);
-      await clickButton("SEED_DATABASE");
-      await clickButton("Confirm Seed");
+      await session.clickButton("SEED_DATABASE");
+      await session.clickButton("Confirm Seed");
       await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the reload onto the dashboard");
       // The groups' counts: the done group draws its cards only when scrolled to.
       const counts = `return [...document.querySelectorAll("section[data-group] > header")].map((h) => [h.querySelector("h2").textContent, Number(h.lastElementChild.textContent)])`;

@@ -59,6 +59,21 @@ export class WebDriverSession {
     await waitUntil(() => this.executeAsync<true | null>(settled, selector).then((still) => still ?? undefined), `${selector} to settle`);
     await this.click(await this.element(selector));
   }
+  /** Clicks the button that says `text` like a user, once it is there, scrolled to the window's middle (clear of the timer bar at its foot). */
+  async clickButton(text: string) {
+    const mark = `pick-${text.replace(/\W/g, "")}`;
+    await this.until(
+      `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+       if (!b) return null;
+       b.dataset.pick = arguments[1];
+       b.scrollIntoView({ block: "center" });
+       return true;`,
+      text,
+      text,
+      mark,
+    );
+    await this.clickSettled(`[data-pick="${mark}"]`);
+  }
   /** Waits until the page's `script` (a function body) returns something other than null. */
   until<T>(script: string, what: string, ...args: unknown[]): Promise<T> {
     return waitUntil(() => this.execute<T | null>(script, ...args).then((value) => value ?? undefined), what);
