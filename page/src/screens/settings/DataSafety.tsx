@@ -37,6 +37,7 @@ export function DataSafety() {
   const [pending, setPending] = useState<Pending>();
   const [backups, setBackups] = useState<BackupEntry[] | "loading">();
   const native = isNativeHost();
+  const replaces = `They will replace all data, here and on the companion server.${native ? " The data you have now is kept as a backup first." : ""}`;
 
   /** A checked file waits for confirmation; a file with a problem changes nothing and says why. */
   const offer = (source: string, check: DataFileCheck, pendingOf: (summary: string) => Omit<Pending, "data">) => {
@@ -51,7 +52,7 @@ export function DataSafety() {
       if (!file) return;
       offer(file.name, checkDataFile(file.contents), (summary) => ({
         title: "Import data?",
-        text: `${file.name} holds ${summary}. They will replace all data, here and on the companion server. The data you have now is kept as a backup first.`,
+        text: `${file.name} holds ${summary}. ${replaces}`,
         confirm: "Confirm Import",
         action: "data_imported",
         activity: `Imported ${file.name}`,
@@ -78,7 +79,7 @@ export function DataSafety() {
     try {
       offer(`The backup of ${date}`, await checkBackup(entry), (summary) => ({
         title: "Restore this backup?",
-        text: `The backup of ${date} holds ${summary}. They will replace all data, here and on the companion server. The data you have now is kept as a backup first.`,
+        text: `The backup of ${date} holds ${summary}. ${replaces}`,
         confirm: "Confirm Restore",
         action: "backup_restored",
         activity: `Restored the backup of ${date}`,
