@@ -34,7 +34,10 @@ HOST_SOURCES := $(shell find host -type f 2>/dev/null)
 
 .PHONY: run test install deb sync-property fuzz deps debian-packages node-check page host companion install-companion dev bench clean
 
-run: deps page host install-companion
+# Only the two programs: their tests are built by `make test`.
+run: deps page
+	$(MAKE) host HOST_TARGETS=zandrel
+	$(MAKE) install-companion COMPANION_TARGETS=zandrel-mcp
 	PATH="$(PREFIX)/bin:$$PATH" $(HOST_BUILD)/zandrel
 
 test: deps page host companion
@@ -94,13 +97,17 @@ page: dist/index.html
 dist/index.html: $(PAGE_SOURCES)
 	npm run build
 
+# What `host` and `companion` build: everything unless targets are named.
+HOST_TARGETS ?=
+COMPANION_TARGETS ?=
+
 host: dist/index.html
 	@[ -f $(HOST_BUILD)/CMakeCache.txt ] || cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release -DZANDREL_AUTOMATION=ON
-	cmake --build $(HOST_BUILD) -j2
+	cmake --build $(HOST_BUILD) -j2 $(if $(HOST_TARGETS),--target $(HOST_TARGETS))
 
 companion: debian-packages
 	@[ -f $(COMPANION_BUILD)/CMakeCache.txt ] || cmake -S companion -B $(COMPANION_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(COMPANION_BUILD) -j2
+	cmake --build $(COMPANION_BUILD) -j2 $(if $(COMPANION_TARGETS),--target $(COMPANION_TARGETS))
 
 install-companion: companion
 	cmake --install $(COMPANION_BUILD) --prefix "$(PREFIX)"
