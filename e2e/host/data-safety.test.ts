@@ -101,13 +101,16 @@ describe("backups in the real window", () => {
       expect(await second.execute<string>(`return document.querySelector('[role="alertdialog"] h2').textContent`)).toBe("Restore your data?");
       // Nothing is restored before the user says so.
       expect(await storeRecords(second, "tasks")).toEqual([]);
+      // The restore ends by loading the window afresh: the mark is gone once it has.
+      await second.execute(`window.beforeRestore = true; return null`);
       await second.clickButton("Restore backup");
-      // The window loads afresh: a read that meets the reload is tried again.
       await waitUntil(
-        () => storeRecords<{ title: string }>(second, "tasks").then((tasks) => tasks.length === 2 || undefined, () => undefined),
-        "the restored tasks",
+        () =>
+          second
+            .execute<boolean>(`return !window.beforeRestore && document.querySelector("[data-slot=content]") ? true : null`)
+            .then((loaded) => loaded ?? undefined, () => undefined),
+        "the window loaded afresh",
       );
-      await waitUntil(async () => ((await second.url()).endsWith("/dashboard") ? true : undefined), "the dashboard");
       expect((await storeRecords<{ title: string }>(second, "tasks")).map((t) => t.title)).toEqual(["Kept safe", "Also kept"]);
       expect((await storeRecords<{ action: string }>(second, "activityLogs")).map((a) => a.action)).toEqual(["backup_restored"]);
     } finally {
@@ -143,12 +146,16 @@ describe("backups in the real window", () => {
       execFileSync("xdotool", ["windowfocus", "--sync", String(Number((await chooser("Import")).id)), "type", "--delay", "30", join(downloads, saved)]);
       execFileSync("xdotool", ["key", "Return"]);
       await session.until(`return document.querySelector('[role="alertdialog"]')?.textContent.includes(arguments[0] + " holds 2 tasks") || null`, "the import's confirmation", saved);
+      await session.execute(`window.beforeImport = true; return null`);
       await session.clickButton("Confirm Import");
       await waitUntil(
-        () => storeRecords<{ title: string }>(session, "tasks").then((tasks) => (tasks.length === 2 ? tasks.map((t) => t.title) : undefined), () => undefined),
-        "the imported tasks",
+        () =>
+          session
+            .execute<boolean>(`return !window.beforeImport && location.pathname === "/dashboard" && document.querySelector("[data-slot=content]") ? true : null`)
+            .then((loaded) => loaded ?? undefined, () => undefined),
+        "the window loaded afresh",
       );
-      await waitUntil(async () => ((await session.url()).endsWith("/dashboard") ? true : undefined), "the dashboard");
+      expect((await storeRecords<{ title: string }>(session, "tasks")).map((t) => t.title)).toEqual(["Kept safe", "Also kept"]);
       expect((await storeRecords<{ action: string }>(session, "activityLogs")).map((a) => a.action)).toEqual(["backup_restored", "data_imported"]);
 
       // The data the import replaced was kept as a backup, listed with the rest, newest first.
