@@ -6,7 +6,6 @@
 #include <charconv>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -26,7 +25,8 @@ constexpr std::size_t headLength = 64 * 1024;
 struct GObjectDeleter {
     void operator()(gpointer object) const noexcept { g_object_unref(object); }
 };
-using ConverterPtr = std::unique_ptr<GConverter, GObjectDeleter>;
+template <typename T>
+using Owned = std::unique_ptr<T, GObjectDeleter>;
 
 std::string errorText(GError* error) {
     std::string text = error ? error->message : "unknown error";
@@ -34,8 +34,8 @@ std::string errorText(GError* error) {
     return text;
 }
 
-// Runs all of `input` through `converter`; stops early once `limit` bytes have come out.
-Result<std::string> convert(GConverter* converter, std::string_view input, std::size_t limit = std::string::npos) {
+// Runs all of `input` through `converter`.
+Result<std::string> convert(GConverter* converter, std::string_view input) {
     std::string output;
     std::vector<char> buffer(256 * 1024);
     while (true) {
@@ -47,18 +47,33 @@ Result<std::string> convert(GConverter* converter, std::string_view input, std::
         if (result == G_CONVERTER_ERROR) return Error{errorText(error)};
         input.remove_prefix(read);
         output.append(buffer.data(), written);
-        if (result == G_CONVERTER_FINISHED || output.size() >= limit) return output;
+        if (result == G_CONVERTER_FINISHED) return output;
     }
 }
 
 Result<std::string> compress(std::string_view text) {
-    ConverterPtr compressor(G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1)));
+    Owned<GConverter> compressor(G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1)));
     return convert(compressor.get(), text);
 }
 
-Result<std::string> decompress(std::string_view bytes, std::size_t limit = std::string::npos) {
-    ConverterPtr decompressor(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
-    return convert(decompressor.get(), bytes, limit);
+Result<std::string> decompress(std::string_view bytes) {
+    Owned<GConverter> decompressor(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
+    return convert(decompressor.get(), bytes);
+}
+
+// The first `headLength` bytes of a backup's JSON: only the start of the file is read.
+Result<std::string> readHead(const std::string& path) {
+    Owned<GFile> file(g_file_new_for_path(path.c_str()));
+    GError* error = nullptr;
+    Owned<GFileInputStream> raw(g_file_read(file.get(), nullptr, &error));
+    if (!raw) return Error{errorText(error)};
+    Owned<GConverter> decompressor(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
+    Owned<GInputStream> stream(g_converter_input_stream_new(G_INPUT_STREAM(raw.get()), decompressor.get()));
+    std::string head(headLength, '\0');
+    gsize read = 0;
+    if (!g_input_stream_read_all(stream.get(), head.data(), head.size(), &read, nullptr, &error)) return Error{errorText(error)};
+    head.resize(read);
+    return head;
 }
 
 Result<std::string> readFile(const std::string& path) {
@@ -203,9 +218,7 @@ Result<std::string> readBackup(const std::string& folder, std::string_view name)
 
 nlohmann::json countsOf(const std::string& folder, std::string_view name) {
     if (!parseFileName(name)) return nullptr;
-    auto bytes = readFile(folder + "/" + std::string(name));
-    if (!bytes) return nullptr;
-    auto head = decompress(bytes.value(), headLength);
+    auto head = readHead(folder + "/" + std::string(name));
     if (!head) return nullptr;
     struct Found {};
     nlohmann::json counts;

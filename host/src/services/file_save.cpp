@@ -67,7 +67,9 @@ void onOpenResponse(GtkNativeDialog* dialog, int response, gpointer data) {
     g_object_unref(dialog);
     if (response != GTK_RESPONSE_ACCEPT) return call->resolve(nullptr);
     if (!path) return call->reject("the chosen file is not a local file");
-    std::string name = std::string(path).substr(std::string(path).find_last_of('/') + 1);
+    char* base = g_path_get_basename(path);
+    std::string name = base;
+    g_free(base);
     gchar* contents = nullptr;
     gsize length = 0;
     GError* error = nullptr;

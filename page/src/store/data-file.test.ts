@@ -21,7 +21,7 @@ afterEach(() => {
 /** A little of everything, with the awkward parts: links, tags, a due date, an open session, a dependency and a setting's object value. */
 async function someOfEverything() {
   const project = (await db.projects.add({ name: "Ledger", color: "#00fbfb", type: "project_idea", description: "books", createdAt: new Date("2026-01-02T03:04:05.678Z") })) as number;
-  const first = await addTask({ title: "First", projectId: project, tags: ["a", "b"], links: [{ label: "spec", url: "https://example.com" }], dueDate: new Date("2026-12-31T00:00:00Z"), estimatedTime: 3_600_000 });
+  const first = await addTask({ title: "First", projectId: project, tags: ["a", "b"], links: [{ label: "brief", url: "https://example.com" }], dueDate: new Date("2026-12-31T00:00:00Z"), estimatedTime: 3_600_000 });
   const second = await addTask({ title: "Second, \"quoted\"\nand on two lines", status: "blocked", priority: "critical", dependencies: [first.id] });
   await addSession(first.id, new Date("2026-12-01T09:00:00Z"), new Date("2026-12-01T10:30:00Z"));
   await addSession(second.id, new Date("2026-12-16T08:00:00Z"));

@@ -27,9 +27,11 @@ export function countsOf(data: DataRecords): DataCounts {
   return Object.fromEntries(dataTables.map((table) => [table, data[table].length])) as DataCounts;
 }
 
-/** Whether the records hold nothing a user made: settings alone are not worth a backup. */
+/** The tables of what a user made: settings alone are not worth a backup, nor a sign of lost data. */
+export const workTables = dataTables.filter((table) => table !== "settings");
+
 export function holdsNoWork(counts: DataCounts): boolean {
-  return dataTables.every((table) => table === "settings" || counts[table] === 0);
+  return workTables.every((table) => counts[table] === 0);
 }
 
 /** Every record, read in one transaction. */

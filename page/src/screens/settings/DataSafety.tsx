@@ -16,7 +16,7 @@ import { isNativeHost } from "../../native/native-host";
 import { checkDataFile, type DataFileCheck } from "../../store/data-file-check";
 import type { DataRecords } from "../../store/data-file";
 import { checkBackup, exportAll, replaceAndReload } from "./data-safety";
-import { backupDate, countsSummary } from "./recovery";
+import { backupDate, countsSummary, errorText } from "./recovery";
 import { Section } from "./Section";
 
 /** A replacement waiting for the user's confirmation. */
@@ -29,7 +29,6 @@ interface Pending {
   activity: string;
 }
 
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 const buttonClass = "flex-1 border border-secondary px-3 py-2 text-xs font-black tracking-widest whitespace-nowrap text-secondary uppercase hover:bg-secondary/10 disabled:opacity-50";
 
 export function DataSafety() {

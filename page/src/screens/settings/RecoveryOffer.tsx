@@ -11,7 +11,7 @@ import {
 } from "../../frame/kit/alert-dialog";
 import { toast } from "../../frame/toast";
 import type { BackupEntry } from "../../native/backups";
-import { backupDate, countsSummary, markOffered, recoveryOffer } from "./recovery";
+import { backupDate, countsSummary, errorText, markOffered, recoveryOffer } from "./recovery";
 
 /**
  * Offers to restore the newest backup when the window starts with an empty database, until the
@@ -58,7 +58,7 @@ export function RecoveryOffer() {
         </AlertDialogHeader>
         <AlertDialogFooter>
           <AlertDialogCancel>Not now</AlertDialogCancel>
-          <AlertDialogAction onClick={() => offer && void restore(offer).catch((error: unknown) => toast.error(`Restore failed: ${error instanceof Error ? error.message : String(error)}`))}>
+          <AlertDialogAction onClick={() => offer && void restore(offer).catch((error: unknown) => toast.error(`Restore failed: ${errorText(error)}`))}>
             Restore backup
           </AlertDialogAction>
         </AlertDialogFooter>

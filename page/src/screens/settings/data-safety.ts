@@ -12,9 +12,7 @@ import { checkDataFile, type DataFileCheck } from "../../store/data-file-check";
 import { countsOf, dataFileText, dataTables, holdsNoWork, readAllData, type DataRecords } from "../../store/data-file";
 import { db } from "../../store/db";
 import { exportFileName } from "../analytics/sessions-csv";
-import { countsSummary } from "./recovery";
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+import { countsSummary, errorText } from "./recovery";
 
 /** Saves every record as a data file where the user chooses; says nothing when the user cancels. */
 export async function exportAll(): Promise<void> {
@@ -52,16 +50,14 @@ export function replaceWithData(data: DataRecords): Promise<void> {
   );
 }
 
-const reloadDashboard = () => window.location.assign("/dashboard");
-
 /** Replaces all data with a checked file's, records how, and loads the window afresh. */
-export async function replaceAndReload(data: DataRecords, action: "data_imported" | "backup_restored", title: string, reload = reloadDashboard): Promise<void> {
+export async function replaceAndReload(data: DataRecords, action: "data_imported" | "backup_restored", title: string): Promise<void> {
   await keepCurrentData();
   await replaceWithData(data);
   const summary = countsSummary(countsOf(data));
   playSuccessChime();
   toast.success(`${title}: ${summary}`);
   await logActivity(action, title, { entityType: "system", detail: summary });
-  reload();
+  window.location.assign("/dashboard");
 }
 

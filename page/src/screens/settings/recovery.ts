@@ -2,7 +2,7 @@
 // the restore itself, which is loaded only when used.
 import { listBackups, type BackupEntry } from "../../native/backups";
 import { isNativeHost } from "../../native/native-host";
-import { dataTables, type DataCounts } from "../../store/data-file";
+import { dataTables, workTables, type DataCounts } from "../../store/data-file";
 import { db } from "../../store/db";
 
 const nouns: Record<keyof DataCounts, [string, string]> = {
@@ -23,6 +23,8 @@ export function countsSummary(counts: Partial<DataCounts>): string {
   return parts.length === 1 ? parts[0]! : `${parts.slice(0, -1).join(", ")} and ${parts.at(-1)}`;
 }
 
+export const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 /** When a backup was taken, as a person reads it: "Dec 16, 2026, 10:38 AM". */
 export const backupDate = (entry: BackupEntry) => new Date(entry.createdAt).toLocaleString("en-US", { dateStyle: "medium", timeStyle: "short" });
 
@@ -35,7 +37,7 @@ const offeredKey = "zandrel:recovery-offered";
  */
 export async function recoveryOffer(): Promise<BackupEntry | undefined> {
   if (!isNativeHost()) return undefined;
-  const tables = [db.tasks, db.projects, db.sessions, db.notifications, db.activityLogs];
+  const tables = workTables.map((name) => db.table(name));
   const counts = await db.transaction("r", tables, () => Promise.all(tables.map((table) => table.count())));
   if (counts.some((count) => count > 0)) return undefined;
   const [newest] = await listBackups();
