@@ -45,6 +45,13 @@ bool isAllowedOrigin(std::string_view origin, const std::vector<std::string>& al
     return std::ranges::find(allowed, origin) != allowed.end();
 }
 
+bool isOwnOrigin(std::string_view origin, int port) {
+    if (!origin.starts_with("http://")) return false;
+    std::string_view host = origin.substr(7);
+    std::string suffix = ":" + std::to_string(port);
+    return host.ends_with(suffix) && isLoopbackHost(host);
+}
+
 Verdict judge(std::string_view method, std::optional<std::string_view> host, std::optional<std::string_view> origin,
               const std::vector<std::string>& allowed) {
     if (!host || !isLoopbackHost(*host)) return Verdict::RefuseHost;

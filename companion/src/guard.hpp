@@ -16,6 +16,10 @@ bool changesData(std::string_view method);
 
 bool isAllowedOrigin(std::string_view origin, const std::vector<std::string>& allowed);
 
+// http://localhost:PORT (or 127.0.0.1, [::1]) for this server's own port: no page can have that
+// origin but one this server serves.
+bool isOwnOrigin(std::string_view origin, int port);
+
 enum class Verdict { Serve, RefuseHost, RefuseOrigin };
 
 // The decision for one request; `origin` is absent when the request names none.

@@ -1,11 +1,14 @@
 // zandrel-mcp: the companion server of Zandrel. See --help.
+#include "mcp/stdio.hpp"
 #include "options.hpp"
 #include "server.hpp"
 #include "store.hpp"
 
 #include <glib-unix.h>
 
+#include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,6 +36,15 @@ int main(int argc, char** argv) {
                                : options.databasePath;
     try {
         Store store(database);
+        if (!options.httpOnly) {
+            // An assistant started this process: MCP on standard input and output. Its changes go
+            // into the same store, where the HTTP server the window runs finds and announces them.
+            std::signal(SIGPIPE, SIG_IGN);
+            std::ios::sync_with_stdio(false);
+            std::fprintf(stderr, "zandrel-mcp: serving MCP on standard input (data in %s)\n", database.c_str());
+            mcp::serveLines(store, std::cin, std::cout);
+            return 0;
+        }
         Server server(store, options);
         std::string error;
         if (!server.listen(error)) {

@@ -2,6 +2,7 @@
 
 #include "accepted_sockets.hpp"
 #include "guard.hpp"
+#include "mcp/protocol.hpp"
 #include "paced_body.hpp"
 
 #include <algorithm>
@@ -47,9 +48,20 @@ Server::Server(Store& store, Options options)
             return G_SOURCE_CONTINUE;
         },
         this);
+    // An MCP server on standard input writes the same store; what it changes is announced from here.
+    queuedSeen_ = store_.lastQueued();
+    store_.changedElsewhere();
+    queuePoll_ = g_timeout_add(
+        100,
+        [](gpointer self) -> gboolean {
+            static_cast<Server*>(self)->announceQueued();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
 }
 
 Server::~Server() {
+    if (queuePoll_) g_source_remove(queuePoll_);
     if (keepAlive_) g_source_remove(keepAlive_);
     soup_server_disconnect(server_);
     g_object_unref(server_);
@@ -134,7 +146,10 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     // kept-alive connection open after its client has closed it, one descriptor each, for ever.
     soup_message_headers_replace(responseHeaders, "Connection", "close");
 
-    switch (judge(method, header(requestHeaders, "Host"), origin, options_.allowedOrigins)) {
+    const bool isMcp = std::string_view(path) == "/mcp";
+    // MCP's transport takes requests from this server's own origin too (no other page can have it).
+    auto judgedOrigin = isMcp && origin && isOwnOrigin(*origin, options_.port) ? std::nullopt : origin;
+    switch (judge(method, header(requestHeaders, "Host"), judgedOrigin, options_.allowedOrigins)) {
     case Verdict::RefuseHost:
         return respond(message, 403, {{"error", "only requests to localhost are answered"}});
     case Verdict::RefuseOrigin:
@@ -142,16 +157,20 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     case Verdict::Serve:
         break;
     }
+    // MCP's transport asks every request naming an Origin to be checked, reads included.
+    if (isMcp && judgedOrigin && !isAllowedOrigin(*judgedOrigin, options_.allowedOrigins))
+        return respond(message, 403, mcp::errorMessage(nullptr, mcp::invalidRequest, "requests from " + std::string(*origin) + " are not allowed"));
     bool pageOrigin = allowPageOrigin(message);
     if (method == "OPTIONS") {
         if (pageOrigin) {
             soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-            soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Headers", "Content-Type");
+            soup_message_headers_replace(responseHeaders, "Access-Control-Allow-Headers", "Content-Type, MCP-Protocol-Version, Mcp-Method, Mcp-Name");
             soup_message_headers_replace(responseHeaders, "Access-Control-Max-Age", "600");
         }
         soup_server_message_set_status(message, 204, nullptr);
         return;
     }
+    if (isMcp) return serveMcp(message, method);
     if (std::string_view(path) == "/events" && method == "GET") return openStream(message);
     if (std::string_view(path) == "/api/status" && method == "GET")
         return respond(message, 200, {{"server", "zandrel-mcp"}, {"listeners", streams_.size()}});
@@ -163,6 +182,61 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     // The page already holds what it sent: its own changes are not announced back to it.
     if (!pageOrigin)
         for (const auto& event : response.events) announce(event);
+}
+
+void Server::serveMcp(SoupServerMessage* message, const std::string& method) {
+    using namespace mcp;
+    auto* headers = soup_server_message_get_request_headers(message);
+    if (method != "POST") {
+        // No stream is offered for the server to send on by itself, and there are no sessions to end.
+        soup_message_headers_replace(soup_server_message_get_response_headers(message), "Allow", "POST, OPTIONS");
+        return respond(message, 405, errorMessage(nullptr, invalidRequest, "MCP messages are sent with POST"));
+    }
+    const char* type = soup_message_headers_get_content_type(headers, nullptr);
+    if (!type || std::string_view(type) != "application/json")
+        return respond(message, 415, errorMessage(nullptr, invalidRequest, "an MCP message is sent as application/json"));
+    auto* body = soup_server_message_get_request_body(message);
+    std::string text = body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "";
+    if (nestedDeeperThan(text, maxNesting)) return respond(message, 400, errorMessage(nullptr, invalidRequest, "the message is nested too deeply"));
+    Json request = Json::parse(text, nullptr, false);
+    if (request.is_discarded()) return respond(message, 400, errorMessage(nullptr, parseError, "Parse error: the body is not JSON"));
+    if (!request.is_object()) return respond(message, 400, errorMessage(nullptr, invalidRequest, "Invalid Request: one JSON-RPC message per request"));
+    const Json id = request.value("id", Json());
+
+    // The headers that repeat the body must agree with it.
+    auto version = header(headers, "MCP-Protocol-Version");
+    if (version && !isServedRevision(*version))
+        return respond(message, 400, errorMessage(id, invalidRequest, "Unsupported protocol version: " + std::string(*version)));
+    const Json& params = request.value("params", Json());
+    if (version && params.is_object() && params.contains("_meta") && params["_meta"].is_object()) {
+        const Json& stated = params["_meta"].value("io.modelcontextprotocol/protocolVersion", Json());
+        if (stated.is_string() && stated != *version)
+            return respond(message, 400, errorMessage(id, headerMismatch, "MCP-Protocol-Version does not match the request's protocol version"));
+    }
+    auto methodHeader = header(headers, "Mcp-Method");
+    if (methodHeader && request.value("method", Json()) != *methodHeader)
+        return respond(message, 400, errorMessage(id, headerMismatch, "Mcp-Method does not match the request's method"));
+
+    Reply reply = Protocol(store_, false).handle(request);
+    if (!reply.message) {
+        soup_server_message_set_status(message, 202, nullptr);
+        return;
+    }
+    const bool unsupported = reply.message->contains("error") && (*reply.message)["error"]["code"] == unsupportedRevision;
+    respond(message, unsupported ? 400 : 200, *reply.message);
+    for (const auto& event : reply.events) announce(event);
+}
+
+void Server::announceQueued() {
+    try {
+        if (!store_.changedElsewhere()) return;
+        for (auto& queued : store_.queuedAfter(queuedSeen_)) {
+            announce({queued.name, queued.payload});
+            queuedSeen_ = queued.sequence;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zandrel-mcp: reading the changes of another process: %s\n", e.what());
+    }
 }
 
 void Server::openStream(SoupServerMessage* message) {

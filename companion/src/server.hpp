@@ -1,6 +1,7 @@
 #pragma once
-// The HTTP side: listens on 127.0.0.1, checks Host and Origin, answers CORS, runs the routes and
-// announces their events to every open /events stream.
+// The HTTP side: listens on 127.0.0.1, checks Host and Origin, answers CORS, runs the routes and MCP
+// at /mcp, and announces their events, and those another process left in the store, to every open
+// /events stream.
 
 #include "api.hpp"
 #include "options.hpp"
@@ -32,6 +33,10 @@ private:
     // Answers CORS for the window's origin; whether the request came from it.
     bool allowPageOrigin(SoupServerMessage* message);
     void openStream(SoupServerMessage* message);
+    // MCP's Streamable HTTP transport: one JSON-RPC message per POST, answered with JSON.
+    void serveMcp(SoupServerMessage* message, const std::string& method);
+    // Announces the events another process left in the store since the last look.
+    void announceQueued();
     void write(SoupServerMessage* stream, const std::string& chunk);
 
     Store& store_;
@@ -40,6 +45,8 @@ private:
     SoupServer* server_;
     std::list<SoupServerMessage*> streams_;
     guint keepAlive_ = 0;
+    guint queuePoll_ = 0;
+    long long queuedSeen_ = 0;
 };
 
 // One event in the text form of Server-Sent Events.

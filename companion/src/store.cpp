@@ -76,12 +76,16 @@ Store::Store(const std::string& path) {
         sqlite3_close(db_);
         throw std::runtime_error("cannot open the database " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 2000);
+    // Two processes may write this file (the HTTP server and an MCP server on standard input).
+    sqlite3_busy_timeout(db_, 5000);
     exec("PRAGMA journal_mode=WAL");
     exec("CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, id INTEGER NOT NULL, body TEXT NOT NULL, PRIMARY KEY (kind, id))");
     exec("CREATE TABLE IF NOT EXISTS highest_ids (kind TEXT PRIMARY KEY, id INTEGER NOT NULL)");
     exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     exec("CREATE TABLE IF NOT EXISTS deleted_ids (kind TEXT NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (kind, id))");
+    exec("CREATE TABLE IF NOT EXISTS queued_events (sequence INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, payload TEXT NOT NULL, "
+         "queued_at INTEGER NOT NULL DEFAULT (unixepoch()))");
+    exec("CREATE TABLE IF NOT EXISTS idempotency_keys (key TEXT PRIMARY KEY, answer TEXT NOT NULL)");
 }
 
 Store::~Store() {
@@ -107,6 +111,26 @@ std::optional<Json> Store::get(Kind kind, long long id) {
 std::vector<Json> Store::all(Kind kind) {
     Statement statement(db_, "SELECT body FROM records WHERE kind = ?1 ORDER BY id");
     statement.bind(1, kindName(kind));
+    return rows(statement);
+}
+
+void Store::eachAfter(Kind kind, long long afterId, const std::function<bool(Json)>& each) {
+    Statement statement(db_, "SELECT body FROM records WHERE kind = ?1 AND id > ?2 ORDER BY id");
+    statement.bind(1, kindName(kind)).bind(2, afterId);
+    while (statement.step())
+        if (!each(Json::parse(statement.text(0)))) return;
+}
+
+std::unordered_map<long long, std::string> Store::fieldOfAll(Kind kind, const char* path) {
+    Statement statement(db_, "SELECT id, json_extract(body, ?2) FROM records WHERE kind = ?1");
+    statement.bind(1, kindName(kind)).bind(2, std::string(path));
+    std::unordered_map<long long, std::string> values;
+    while (statement.step()) values.emplace(statement.number(0), statement.text(1));
+    return values;
+}
+
+std::vector<Json> Store::openSessions() {
+    Statement statement(db_, "SELECT body FROM records WHERE kind = 'session' AND json_extract(body, '$.end') IS NULL ORDER BY id");
     return rows(statement);
 }
 
@@ -169,6 +193,50 @@ std::optional<Json> Store::setting(const std::string& key) {
     statement.bind(1, key);
     if (!statement.step()) return std::nullopt;
     return Json::parse(statement.text(0));
+}
+
+void Store::queueEvent(const std::string& name, const Json& payload) {
+    // An HTTP server that was not running then has nothing to announce them to: its window reads
+    // the whole store when it starts. Ten minutes covers one that is merely slow to look.
+    Statement(db_, "DELETE FROM queued_events WHERE queued_at < unixepoch() - 600").step();
+    Statement(db_, "INSERT INTO queued_events (name, payload) VALUES (?1, ?2)")
+        .bind(1, name)
+        .bind(2, payload.dump(-1, ' ', false, Json::error_handler_t::replace))
+        .step();
+}
+
+std::vector<Store::Queued> Store::queuedAfter(long long sequence) {
+    Statement statement(db_, "SELECT sequence, name, payload FROM queued_events WHERE sequence > ?1 ORDER BY sequence");
+    statement.bind(1, sequence);
+    std::vector<Queued> events;
+    while (statement.step()) events.push_back({statement.number(0), statement.text(1), Json::parse(statement.text(2))});
+    return events;
+}
+
+long long Store::lastQueued() {
+    Statement statement(db_, "SELECT coalesce(max(sequence), 0) FROM queued_events");
+    statement.step();
+    return statement.number(0);
+}
+
+bool Store::changedElsewhere() {
+    Statement statement(db_, "PRAGMA data_version");
+    statement.step();
+    long long version = statement.number(0);
+    bool changed = version != dataVersion_;
+    dataVersion_ = version;
+    return changed;
+}
+
+std::optional<Json> Store::remembered(const std::string& key) {
+    Statement statement(db_, "SELECT answer FROM idempotency_keys WHERE key = ?1");
+    statement.bind(1, key);
+    if (!statement.step()) return std::nullopt;
+    return Json::parse(statement.text(0));
+}
+
+void Store::remember(const std::string& key, const Json& answer) {
+    Statement(db_, "INSERT OR REPLACE INTO idempotency_keys (key, answer) VALUES (?1, ?2)").bind(1, key).bind(2, answer.dump()).step();
 }
 
 }  // namespace companion

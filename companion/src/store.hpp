@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,12 @@ public:
 
     std::optional<Json> get(Kind kind, long long id);
     std::vector<Json> all(Kind kind);
+    // Each record of the kind above `afterId`, in id order, while `each` answers true.
+    void eachAfter(Kind kind, long long afterId, const std::function<bool(Json)>& each);
+    // One field (a JSON path such as "$.status") of every record of the kind, as text, by id.
+    std::unordered_map<long long, std::string> fieldOfAll(Kind kind, const char* path);
+    // Sessions without an end, in id order.
+    std::vector<Json> openSessions();
     // The sessions of a task, in id order.
     std::vector<Json> sessionsOf(long long taskId);
     // Stores the record under its "id" (replacing one of that id).
@@ -40,6 +48,23 @@ public:
     long long nextId(Kind kind);
     void saveSetting(const std::string& key, const Json& value);
     std::optional<Json> setting(const std::string& key);
+
+    // Changes made by another process on this file (the MCP server on standard input) leave their
+    // events here, in the same transaction; the HTTP server announces them to its streams.
+    struct Queued {
+        long long sequence;
+        std::string name;
+        Json payload;
+    };
+    void queueEvent(const std::string& name, const Json& payload);
+    std::vector<Queued> queuedAfter(long long sequence);
+    long long lastQueued();
+    // Whether another connection has committed since the last call (PRAGMA data_version).
+    bool changedElsewhere();
+
+    // The answer kept for an idempotency key, and keeping one.
+    std::optional<Json> remembered(const std::string& key);
+    void remember(const std::string& key, const Json& answer);
 
     // Runs `work` in one transaction: all of it is stored, or none when it throws.
     template <typename Work>
@@ -63,6 +88,7 @@ public:
 private:
     void exec(const char* sql);
     sqlite3* db_ = nullptr;
+    long long dataVersion_ = -1;
 };
 
 }  // namespace companion
