@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../store/db";
 import { storedSetting } from "../store/settings";
 import { addNotification } from "../store/notifications";
+import { logActivity } from "../store/activity";
 import { addSession, addTask, resetDatabase } from "../test/fixtures";
 import { serverProject, serverSession, serverTask } from "../test/server-records";
 import { applyEvent, eventNames, type EventName } from "./events";
@@ -136,9 +137,14 @@ describe("the twenty events", () => {
     expect(await db.notifications.count()).toBe(0);
   });
 
-  it("activity_logged stores entries of any action; activity_cleared removes them all", async () => {
-    await apply("activity_logged", { id: 5, action: "tag_added", title: "Tag added", created_at: "2026-12-01T00:00:00.000Z" });
-    expect((await db.activityLogs.get(5))?.action).toBe("tag_added");
+  it("activity_logged stores entries of any action beside the window's own; activity_cleared removes them all", async () => {
+    const own = await logActivity("task_created", "Created: mine");
+    await apply("activity_logged", { id: own, action: "tag_added", title: "Tag added", created_at: "2026-12-01T00:00:00.000Z" });
+    await apply("activity_logged", { id: own, action: "tag_added", title: "Tag added", created_at: "2026-12-01T00:00:00.000Z" });
+    expect((await db.activityLogs.get(own))?.title).toBe("Created: mine");
+    expect(await db.activityLogs.count()).toBe(2);
+    // The window's next entry still takes the next number of its own.
+    expect(await logActivity("task_created", "Created: next")).toBe(own + 1);
     await applyEvent("activity_cleared", "", context);
     expect(await db.activityLogs.count()).toBe(0);
   });

@@ -93,7 +93,7 @@ describe("other records", () => {
       expect(sessionFromServer({ id: 9, task_id: 7, start: "2026-01-01T00:00:00.000Z", end })).not.toHaveProperty("end");
     }
     expect(activityFromServer({ id: 4, action: "tag_added", title: "Tagged", detail: null, entity_type: "task", entity_id: 7, created_at: "2026-01-01T00:00:00.000Z" })).toEqual({
-      id: 4,
+      id: -4,
       action: "tag_added",
       title: "Tagged",
       entityType: "task",

@@ -159,6 +159,13 @@ export function sessionFromServer(server: unknown): Stored<Session> {
   });
 }
 
+/**
+ * The key a companion's activity entry is kept under. The window numbers its own entries 1, 2, 3…
+ * and so does the companion: kept under the negated number, the companion's entries never replace
+ * the window's, and one that arrives again (by event and by snapshot) replaces only itself.
+ */
+export const companionActivityKey = (serverId: Id): Id => -serverId;
+
 export function activityFromServer(server: unknown): Stored<ActivityLog> {
   return checked(
     isRecord(server) && isId(server.id) && typeof server.action === "string" && typeof server.title === "string",
@@ -167,7 +174,7 @@ export function activityFromServer(server: unknown): Stored<ActivityLog> {
     () => {
       const s = server as ServerRecord;
       return withoutAbsent<Stored<ActivityLog>>({
-        id: s.id as Id,
+        id: companionActivityKey(s.id as Id),
         action: s.action as string,
         title: s.title as string,
         detail: optionalText(s.detail),

@@ -40,7 +40,7 @@ describe("pullSnapshot", () => {
       [30, undefined],
       [31, undefined],
     ]);
-    expect((await db.activityLogs.get(4))?.title).toBe("Created: x");
+    expect((await db.activityLogs.get(-4))?.title).toBe("Created: x");
     expect(log).toHaveBeenCalledWith("[useSync] initial sync complete");
     // The local task the server lacks is sent to it as a creation, under its own id.
     await vi.waitFor(() =>

@@ -19,6 +19,8 @@ const date: Check = (v) => (isText(v) && !Number.isNaN(Date.parse(v)) ? undefine
 const flag: Check = (v) => (typeof v === "boolean" ? undefined : `${show(v)} is not true or false`);
 const duration: Check = (v) => (typeof v === "number" && Number.isFinite(v) && v >= 0 ? undefined : `${show(v)} is not a duration in milliseconds`);
 const id: Check = (v) => (Number.isSafeInteger(v) && (v as number) > 0 ? undefined : `${show(v)} is not an id`);
+// The companion's activity entries are kept under negative keys (companionActivityKey).
+const activityKey: Check = (v) => (Number.isSafeInteger(v) && v !== 0 ? undefined : `${show(v)} is not an id`);
 const anything: Check = () => undefined;
 const color: Check = (v) => (isText(v) && /^#[0-9a-f]{6}$/i.test(v) ? undefined : `${show(v)} is not a colour like '#00fbfb'`);
 const oneOf =
@@ -113,7 +115,7 @@ function recordsOf(table: DataTable, list: unknown): Record<string, unknown>[] {
     const place = [...at, index];
     if (typeof raw !== "object" || raw === null || Array.isArray(raw)) fail(place, `${show(raw)} is not a record`);
     const record = raw as Record<string, unknown>;
-    const problem = id(record.id);
+    const problem = (table === "activityLogs" ? activityKey : id)(record.id);
     if (problem) fail([...place, "id"], problem);
     if (seen.has(record.id)) fail([...place, "id"], `${show(record.id)} is used by two records`);
     seen.add(record.id);

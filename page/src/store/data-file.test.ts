@@ -28,6 +28,8 @@ async function someOfEverything() {
   await writeSetting("operatorName", { nested: ["value"] });
   await addNotification("Reminder", "Still working on First?", "warning");
   await logActivity("task_created", "Created First", { entityType: "task", entityId: first.id });
+  // An entry from the companion, under its negative key.
+  await db.activityLogs.put({ id: -3, action: "timer_started", title: "Started: First", detail: "by an assistant through MCP", createdAt: new Date("2026-12-02T00:00:00Z") });
 }
 
 const validFile = async () => {
@@ -43,7 +45,7 @@ describe("the data file", () => {
 
     const check = checkDataFile(text);
     if (!check.ok) throw new Error(check.message);
-    expect(check.counts).toEqual({ projects: 1, tasks: 2, sessions: 2, settings: 1, notifications: 1, activityLogs: 1 });
+    expect(check.counts).toEqual({ projects: 1, tasks: 2, sessions: 2, settings: 1, notifications: 1, activityLogs: 2 });
     await replaceWithData(check.data);
     expect(await readAllData()).toEqual(before);
     // The kept totals follow the restored sessions, and the companion is offered every record.
@@ -70,7 +72,7 @@ describe("the data file", () => {
   it("puts the counts on the first line and each record on a line of its own", async () => {
     const lines = (await validFile()).split("\n");
     expect(JSON.parse(`${lines[0]!.slice(0, lines[0]!.indexOf(',"tables"'))}}`).counts).toMatchObject({ tasks: 2, sessions: 2 });
-    expect(lines.slice(1).filter((line) => /^\{".*\},?$/.test(line))).toHaveLength(8);
+    expect(lines.slice(1).filter((line) => /^\{".*\},?$/.test(line))).toHaveLength(9);
   });
 
   it("is no backup while only settings are stored", async () => {
