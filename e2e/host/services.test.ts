@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { companionProgram, repositoryRoot, webdriverProgram } from "../support/paths";
+import { StdioClient } from "../support/mcp-client";
 import { removeTestHome, startProgram, waitUntil, type Started } from "../support/processes";
 import { startWebDriver, type WebDriverServer, type WebDriverSession } from "../support/webdriver";
 
@@ -56,10 +57,9 @@ function programPids(): number[] {
   }
 }
 
-/** Runs `body` with a new window whose storage is its own and whose search path is `path`. */
-async function withDriver(path: string, body: (session: WebDriverSession) => Promise<void>) {
+/** Runs `body` with a new window whose storage is its own (or `storage`, kept from an earlier window) and whose search path is `path`. */
+async function withDriver(path: string, body: (session: WebDriverSession) => Promise<void>, storage = mkdtempSync(join(home, "storage-"))) {
   rmSync(starts, { force: true });
-  const storage = mkdtempSync(join(home, "storage-"));
   const driver: WebDriverServer = await startWebDriver({
     ...process.env,
     PATH: path,
@@ -255,5 +255,68 @@ describe("the window with its companion server", () => {
       expect(failure).toContain("zandrel-mcp");
       expect(await session.execute<number>(`return document.querySelectorAll("[data-sonner-toast], [role=dialog], [role=alertdialog]").length`)).toBe(0);
     });
+  });
+
+  it("shows an assistant's changes made through MCP at once, and those made while it was closed at its next start", async () => {
+    const companionHome = join(home, "companion-mcp");
+    const real = companionStandIn("real-mcp", `XDG_DATA_HOME='${companionHome}' exec '${companionProgram}' "$@"`);
+    const storage = mkdtempSync(join(home, "storage-"));
+    const assistant = () => new StdioClient({ XDG_DATA_HOME: companionHome });
+    const inWindow = (session: WebDriverSession, title: string) =>
+      session.until(
+        `return (document.querySelector('[aria-label="Timers"] button[aria-label="Pause ' + arguments[0] + '"]') &&
+                 [...document.querySelectorAll("[data-slot=task-card]")].some((c) => c.textContent.includes(arguments[0]))) || null`,
+        `"${title}" on a card and timing in the timer bar`,
+        title,
+      );
+    const createAndStart = async (client: StdioClient, title: string) => {
+      const [task] = (await client.call("create_tasks", { tasks: [{ title }] })).tasks as { id: number }[];
+      await client.call("start_timer", { task_id: task!.id });
+      return task!.id;
+    };
+
+    await withDriver(
+      `${real}:${systemPath}`,
+      async (session) => {
+        await waitUntil(async () => ((await api(3456, "GET", "/api/status").catch(() => undefined))?.listeners > 0 ? true : undefined), "the window's event stream");
+        const client = assistant();
+        await client.request("initialize", { protocolVersion: "2025-11-25", capabilities: {}, clientInfo: { name: "e2e-assistant", version: "1" } });
+        const planned = await createAndStart(client, "Planned by the assistant");
+        await inWindow(session, "Planned by the assistant");
+        // Stopped by the assistant, the timer leaves the timer bar.
+        await client.call("stop_timer", { task_id: planned });
+        await session.until(`return document.querySelector('[aria-label="Timers"] button[aria-label^="Pause"]') ? null : true`, "the timer to stop");
+        expect(await client.close()).toBe(0);
+        // The activity log holds the assistant's actions as the companion's entries, under
+        // negative keys, in key order: the latest first.
+        const assistantEntries = () =>
+          session.executeAsync<[string, boolean][]>(`
+            const done = arguments[arguments.length - 1];
+            const open = indexedDB.open("ZandrelDB");
+            open.onsuccess = () => {
+              const all = open.result.transaction("activityLogs").objectStore("activityLogs").getAll();
+              all.onsuccess = () => {
+                done(all.result.filter((e) => e.detail === "by e2e-assistant through MCP").map((e) => [e.action, e.id < 0]));
+                open.result.close();
+              };
+            };`);
+        const entries = await waitUntil(async () => {
+          const found = await assistantEntries();
+          return found.length === 3 ? found : undefined;
+        }, "the assistant's activity");
+        expect(entries).toEqual([
+          ["task_completed", true],
+          ["timer_started", true],
+          ["task_created", true],
+        ]);
+      },
+      storage,
+    );
+
+    // The window is closed, and its companion with it: the assistant writes the store alone.
+    const client = assistant();
+    await createAndStart(client, "Written while closed");
+    expect(await client.close()).toBe(0);
+    await withDriver(`${real}:${systemPath}`, async (session) => void (await inWindow(session, "Written while closed")), storage);
   });
 });
