@@ -125,6 +125,7 @@ bench: deps page host
 	npx tsx bench/engine.ts
 	npx tsx bench/sync.ts
 	npx tsx bench/companion-load.ts
+	npx tsx bench/mcp.ts
 	npx tsx bench/frame.ts
 	npx tsx bench/tasks.ts
 	npx tsx bench/terminal.ts

@@ -6,14 +6,21 @@ namespace companion {
 
 const char* const helpText = R"(zandrel-mcp - the companion server of Zandrel
 
-Usage: zandrel-mcp [--http-only] [--port N] [--allow-origin ORIGIN]... [--database FILE]
+Usage: zandrel-mcp [--database FILE]
+       zandrel-mcp --http-only [--port N] [--allow-origin ORIGIN]... [--database FILE]
 
-Serves the Zandrel task data over HTTP on the loopback addresses only, for the Zandrel window
-and for other tools on this computer. The Zandrel window starts it with "--http-only --port
-3456" and starts it again when it ends.
+Without --http-only it serves the Model Context Protocol (MCP) on standard input and output, one
+JSON-RPC message per line, for an AI assistant that starts it; it logs to standard error and ends
+when its input ends. Its changes go into the same SQLite file as the HTTP server's, together with
+their events, and the HTTP server the Zandrel window runs announces them to the window within a
+tenth of a second; when the window is closed they show at its next start.
+
+With --http-only it serves the Zandrel task data over HTTP on the loopback addresses only, for
+the Zandrel window and for other tools on this computer, and MCP at /mcp. The Zandrel window
+starts it with "--http-only --port 3456" and starts it again when it ends.
 
 Options
-  --http-only            Serve HTTP only (the only mode there is; accepted for the window).
+  --http-only            Serve HTTP (the window's routes, the REST API, /events and /mcp).
   --port N               The port (default 3456). A port in use ends the program
                          with status 1 and a message.
   --allow-origin ORIGIN  Also let pages of ORIGIN call the server from a browser (repeatable).
@@ -27,7 +34,16 @@ Safety
   name (localhost, 127.0.0.1, [::1]), so a web site cannot reach it by renaming itself (DNS
   rebinding). Browsers get CORS answers (preflights included) only for the allowed origins, and
   a request that changes data while naming any other Origin is refused with 403. Tools that send
-  no Origin (curl, scripts) are served.
+  no Origin (curl, scripts) are served. At /mcp every request naming an Origin is checked, reads
+  included; pages of the server's own address (http://localhost:PORT) are let through too.
+
+MCP (both transports; revisions 2025-11-25 with initialize, and 2026-07-28 with _meta)
+  Tools: list_tasks, get_task, create_tasks, update_tasks, set_task_status, delete_task,
+  list_projects, create_project, update_project, add_dependency, remove_dependency, start_timer,
+  pause_timer, stop_timer, running_timers, log_time, time_report. Resources: zandrel://task/{id}
+  and zandrel://project/{id} as Markdown. tools/list describes each tool's arguments and answer.
+  POST   /mcp                  one JSON-RPC message, answered with JSON (202 for a notification);
+                               GET and DELETE get 405 (no sessions, no server-sent stream)
 
 Routes used by the Zandrel window (JSON in lower camel case; dates as ISO 8601 UTC text)
   PATCH  /api/tasks/ID         change fields of a task: status, title, description, priority,

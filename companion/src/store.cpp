@@ -83,8 +83,10 @@ Store::Store(const std::string& path) {
     exec("CREATE TABLE IF NOT EXISTS highest_ids (kind TEXT PRIMARY KEY, id INTEGER NOT NULL)");
     exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     exec("CREATE TABLE IF NOT EXISTS deleted_ids (kind TEXT NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (kind, id))");
-    exec("CREATE TABLE IF NOT EXISTS queued_events (sequence INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, payload TEXT NOT NULL, "
-         "queued_at INTEGER NOT NULL DEFAULT (unixepoch()))");
+    exec("CREATE TABLE IF NOT EXISTS queued_events (sequence INTEGER PRIMARY KEY AUTOINCREMENT, queued_at INTEGER NOT NULL DEFAULT (unixepoch()), "
+         "name TEXT NOT NULL, payload TEXT NOT NULL)");
+    // Old events are found without reading their payloads, which may be large.
+    exec("CREATE INDEX IF NOT EXISTS queued_events_by_time ON queued_events (queued_at)");
     exec("CREATE TABLE IF NOT EXISTS idempotency_keys (key TEXT PRIMARY KEY, answer TEXT NOT NULL)");
 }
 
