@@ -10,8 +10,8 @@ DEBIAN_PACKAGES := build-essential cmake pkg-config \
 # Only `make fuzz` needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The oldest Node.js the build and test tools take (the MCP conformance suite needs 22). An older
-# or missing `node` is replaced, for the build only, by this pinned LTS and npm from the npm registry (scripts/provide-node.sh), checked against
-# these checksums.
+# or missing `node` is replaced, for the build only, by this pinned LTS and npm from the npm
+# registry (scripts/provide-node.sh), checked against these checksums.
 NODE_MIN := 22.19
 NODE_VERSION := 22.24.0
 NODE_INTEGRITY := sha512-vZYPlB3Ivt4JXaj4/JyQy3FOgL8BrEwEoNMhjDA5NgzfkuuoYq3alI41jqdAMjOXbTp1Uc4mLtkU4YJFeVkKIw==
