@@ -62,16 +62,17 @@ deb: deps page
 sync-property: deps companion
 	SYNC_PROPERTY=1 npx vitest run --config e2e/vitest.config.ts companion/sync-property.test.ts
 
-# The companion's routes and the page's asset resolver under libFuzzer, with AddressSanitizer and
+# The companion's routes and MCP messages, and the page's asset resolver, under libFuzzer, with AddressSanitizer and
 # UndefinedBehaviorSanitizer; not part of `make test`. The corpora grow under build/fuzz-corpus.
 fuzz: deps page
 	$(MAKE) debian-packages DEBIAN_PACKAGES="$(FUZZ_PACKAGES)"
 	CC=clang CXX=clang++ cmake -S companion -B build/fuzz-companion -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TESTS=OFF -DZANDREL_FUZZ=ON
-	cmake --build build/fuzz-companion -j2 --target routes_fuzz
+	cmake --build build/fuzz-companion -j2 --target routes_fuzz mcp_fuzz
 	CC=clang CXX=clang++ cmake -S host -B build/fuzz-host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TESTS=OFF -DZANDREL_FUZZ=ON
 	cmake --build build/fuzz-host -j2 --target assets_fuzz
-	mkdir -p build/fuzz-corpus/routes build/fuzz-corpus/assets
+	mkdir -p build/fuzz-corpus/routes build/fuzz-corpus/mcp build/fuzz-corpus/assets
 	build/fuzz-companion/routes_fuzz -runs=$(FUZZ_RUNS) -max_len=4096 -print_final_stats=1 build/fuzz-corpus/routes companion/fuzz/seeds
+	build/fuzz-companion/mcp_fuzz -runs=$(FUZZ_RUNS) -max_len=4096 -print_final_stats=1 build/fuzz-corpus/mcp companion/fuzz/mcp-seeds
 	build/fuzz-host/assets_fuzz -runs=$(FUZZ_RUNS) -max_len=1024 -print_final_stats=1 build/fuzz-corpus/assets host/fuzz/seeds
 
 deps: debian-packages node-check node_modules/.package-lock.json

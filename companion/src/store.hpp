@@ -66,10 +66,11 @@ public:
     std::optional<Json> remembered(const std::string& key);
     void remember(const std::string& key, const Json& answer);
 
-    // Runs `work` in one transaction: all of it is stored, or none when it throws.
+    // Runs `work` in one transaction: all of it is stored, or none when it throws. `readOnly` work
+    // sees one state of the file without holding up writers (of this process or another).
     template <typename Work>
-    auto transaction(Work work) {
-        exec("BEGIN IMMEDIATE");
+    auto transaction(Work work, bool readOnly = false) {
+        exec(readOnly ? "BEGIN DEFERRED" : "BEGIN IMMEDIATE");
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();

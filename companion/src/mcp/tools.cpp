@@ -27,6 +27,8 @@ const std::vector<std::string> projectTypes{"active_project", "project_idea"};
 constexpr int maxBatch = 100;
 constexpr int defaultPage = 50;
 constexpr int maxPage = 200;
+// About nineteen years: more is a mistake, and far more would not fit the record's milliseconds.
+constexpr double maxEstimateMinutes = 1e7;
 
 // ---- JSON Schemas -------------------------------------------------------------------------------
 
@@ -180,12 +182,14 @@ const Json& argument(const Json& args, const char* name) {
     return args.contains(name) ? args[name] : absent;
 }
 void onlyFields(const Json& args, std::initializer_list<const char*> names) {
-    for (const auto& [name, value] : args.items())
+    for (const auto& item : args.items()) {
+        const std::string& name = item.key();
         if (std::ranges::none_of(names, [&](const char* n) { return name == n; })) {
             std::string list;
             for (const char* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
             throw Refusal("unknown argument \"" + name + "\"; this tool takes " + list);
         }
+    }
 }
 std::string text(const Json& args, const char* name) {
     const Json& value = argument(args, name);
@@ -223,7 +227,8 @@ Json taskBody(const Json& fields, bool creation) {
             if (!value.is_null() && !ms) throw Refusal("\"due_date\" must be a date such as 2026-12-20, or null");
             body["dueDate"] = value.is_null() ? Json() : Json(isoText(*ms));
         } else if (name == "estimated_minutes") {
-            if (!value.is_null() && (!value.is_number() || value.get<double>() < 0)) throw Refusal("\"estimated_minutes\" must be a number of minutes, not negative");
+            if (!value.is_null() && (!value.is_number() || !(value.get<double>() >= 0 && value.get<double>() <= maxEstimateMinutes)))
+                throw Refusal("\"estimated_minutes\" must be a number of minutes from 0 to 10000000");
             body["estimatedTime"] = value.is_null() ? Json() : Json(std::llround(value.get<double>() * 60000));
         } else if (name == "status" && !creation) throw Refusal("the status is changed with set_task_status, which follows the status rules");
         else if (name == "dependencies" && !creation) throw Refusal("dependencies are changed with add_dependency and remove_dependency");
@@ -763,7 +768,8 @@ Json timeReport(Work& work, const Json& args) {
         perProject[idOf(task->second["project_id"])] += b - a;
         // Split over the days it spans, in the caller's time zone.
         for (long long at = a; at < b;) {
-            long long dayStart = (at + offset) / day * day - offset;
+            long long local = at + offset;
+            long long dayStart = (local / day - (local % day < 0 ? 1 : 0)) * day - offset;
             long long until = std::min(b, dayStart + day);
             perDay[dayStart] += until - at;
             at = until;
@@ -963,7 +969,7 @@ ToolAnswer Tools::call(const std::string& name, const Json& arguments, const std
             if (queueEvents_)
                 for (const auto& event : events) store_.queueEvent(event.name, event.payload);
             return ToolAnswer{std::move(result), "", std::move(events)};
-        });
+        }, tool->readOnly);
     } catch (const Refusal& refusal) {
         return {nullptr, refusal.what(), {}};
     } catch (const BadRequest& bad) {
