@@ -2,11 +2,11 @@
 // but it must never crash, never answer an internal error (a path nobody foresaw), and always
 // answer with something it can write as one line of JSON.
 
-#include "mcp/protocol.hpp"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "mcp/protocol.hpp"
 
 namespace {
 
@@ -24,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (line.find('\n') != std::string_view::npos) return -1;
     // Keep the database small, and start again now and then from nothing.
     if (++count % 2000 == 0)
-        for (auto kind : {companion::Kind::Task, companion::Kind::Project, companion::Kind::Session, companion::Kind::Activity}) store().clear(kind);
+        for (auto kind :
+             {companion::Kind::Task, companion::Kind::Project, companion::Kind::Session, companion::Kind::Activity})
+            store().clear(kind);
 
     auto reply = protocol.handleText(line);
     if (!reply.message) return 0;
     const auto& error = reply.message->value("error", companion::Json());
     if (error.is_object() && error.value("code", 0) == companion::mcp::internalError) {
-        std::fprintf(stderr, "internal error for %.*s: %s\n", static_cast<int>(size), line.data(), reply.message->dump().c_str());
+        std::fprintf(stderr, "internal error for %.*s: %s\n", static_cast<int>(size), line.data(),
+                     reply.message->dump().c_str());
         std::abort();
     }
     std::string text = reply.message->dump(-1, ' ', false, companion::Json::error_handler_t::replace);

@@ -216,6 +216,13 @@ void Server::serveMcp(SoupServerMessage* message, const std::string& method) {
     auto methodHeader = header(headers, "Mcp-Method");
     if (methodHeader && request.value("method", Json()) != *methodHeader)
         return respond(message, 400, errorMessage(id, headerMismatch, "Mcp-Method does not match the request's method"));
+    // Mcp-Name repeats the tool's name or the resource's address.
+    auto nameHeader = header(headers, "Mcp-Name");
+    if (nameHeader && params.is_object()) {
+        const Json& named = params.contains("name") ? params["name"] : params.value("uri", Json());
+        if (named.is_string() && named != *nameHeader)
+            return respond(message, 400, errorMessage(id, headerMismatch, "Mcp-Name does not match the request's tool or resource"));
+    }
 
     Reply reply = Protocol(store_, false).handle(request);
     if (!reply.message) {

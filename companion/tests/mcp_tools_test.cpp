@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "mcp/protocol.hpp"
 #include "mcp/task_rules.hpp"
 #include "mcp/tools.hpp"
-
-#include <gtest/gtest.h>
 
 namespace companion::mcp {
 namespace {
@@ -54,9 +54,10 @@ TEST_F(ToolsTest, EveryToolIsDescribedWithSchemasAndHints) {
         EXPECT_TRUE(tool["annotations"].contains("readOnlyHint") && tool["annotations"].contains("destructiveHint") &&
                     tool["annotations"].contains("idempotentHint"));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"list_tasks", "get_task", "create_tasks", "update_tasks", "set_task_status", "delete_task",
-                                               "list_projects", "create_project", "update_project", "add_dependency", "remove_dependency",
-                                               "start_timer", "pause_timer", "stop_timer", "running_timers", "log_time", "time_report"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "list_tasks", "get_task", "create_tasks", "update_tasks", "set_task_status", "delete_task",
+                         "list_projects", "create_project", "update_project", "add_dependency", "remove_dependency",
+                         "start_timer", "pause_timer", "stop_timer", "running_timers", "log_time", "time_report"}));
     EXPECT_TRUE(list[5]["annotations"]["destructiveHint"].get<bool>());
 }
 
@@ -75,8 +76,11 @@ TEST_F(ToolsTest, CreatesTasksAsOneBatchAndLogsTheAssistantsActivity) {
 
     EXPECT_EQ(store.get(Kind::Task, 3)->at("dependencies"), Json({2}));
     // One bad task refuses the whole batch.
-    auto refused = refusal("create_tasks", {{"tasks", {{{"title", "Fine"}, {"dependencies", {1}}}, {{"title", "Bad"}, {"project_id", 9}}}}});
-    EXPECT_EQ(refused, "task 2 of the list: there is no project 9; list_projects shows the ones there are; nothing was created");
+    auto refused =
+        refusal("create_tasks",
+                {{"tasks", {{{"title", "Fine"}, {"dependencies", {1}}}, {{"title", "Bad"}, {"project_id", 9}}}}});
+    EXPECT_EQ(refused,
+              "task 2 of the list: there is no project 9; list_projects shows the ones there are; nothing was created");
     EXPECT_EQ(store.all(Kind::Task).size(), 3u);
 }
 
@@ -85,28 +89,45 @@ TEST_F(ToolsTest, RefusalsSayWhatToDo) {
     call("set_task_status", {{"id", 1}, {"status", "in_progress"}});
     call("set_task_status", {{"id", 1}, {"status", "done"}});
     const std::vector<std::tuple<std::string, Json, std::string>> cases{
-        {"add_dependency", {{"task_id", 1}, {"depends_on", 3}}, "adding 3 would make a cycle 3 → 2 → 1 → 3; remove one of those dependencies first"},
+        {"add_dependency",
+         {{"task_id", 1}, {"depends_on", 3}},
+         "adding 3 would make a cycle 3 → 2 → 1 → 3; remove one of those dependencies first"},
         {"add_dependency", {{"task_id", 2}, {"depends_on", 2}}, "a task cannot depend on itself"},
         {"start_timer", {{"task_id", 1}}, "task 1 is done; set its status to in_progress first"},
         {"set_task_status", {{"id", 1}, {"status", "paused"}}, "task 1 is done; set its status to in_progress first"},
-        {"set_task_status", {{"id", 3}, {"status", "done"}}, "task 3 is not started; set its status to in_progress first"},
-        {"set_task_status", {{"id", 2}, {"status", "finished"}},
+        {"set_task_status",
+         {{"id", 3}, {"status", "done"}},
+         "task 3 is not started; set its status to in_progress first"},
+        {"set_task_status",
+         {{"id", 2}, {"status", "finished"}},
          "\"status\" must be one of not_started, in_progress, paused, blocked, partial_done, done"},
         {"get_task", {{"id", 12}}, "there is no task 12; list_tasks shows the ones there are"},
         {"update_project", {{"id", 4}, {"name", "X"}}, "there is no project 4; list_projects shows the ones there are"},
         {"pause_timer", {{"task_id", 2}}, "the timer of task 2 is not running; start_timer starts it"},
-        {"update_tasks", {{"updates", {{{"id", 2}, {"status", "done"}}}}},
-         "change 1 of the list: the status is changed with set_task_status, which follows the status rules; nothing was changed"},
-        {"update_tasks", {{"updates", {{{"id", 2}, {"due_date", "soon"}}}}},
+        {"update_tasks",
+         {{"updates", {{{"id", 2}, {"status", "done"}}}}},
+         "change 1 of the list: the status is changed with set_task_status, which follows the status rules; nothing "
+         "was changed"},
+        {"update_tasks",
+         {{"updates", {{{"id", 2}, {"due_date", "soon"}}}}},
          "change 1 of the list: \"due_date\" must be a date such as 2026-12-20, or null; nothing was changed"},
         {"create_project", {{"name", "P"}, {"color", "red"}}, "\"color\" must be a colour as #rrggbb"},
-        {"list_tasks", {{"cursor", "bm9wZQ=="}}, "that cursor is not one this server gave; call list_tasks again without it"},
-        {"list_tasks", {{"colour", "red"}}, "unknown argument \"colour\"; this tool takes status, project_id, tag, text, due_before, ready, cursor, limit"},
-        {"log_time", {{"task_id", 2}, {"start", "2026-12-14T10:00:00Z"}, {"end", "2026-12-14T09:00:00Z"}, {"idempotency_key", "a"}},
+        {"list_tasks",
+         {{"cursor", "bm9wZQ=="}},
+         "that cursor is not one this server gave; call list_tasks again without it"},
+        {"list_tasks",
+         {{"colour", "red"}},
+         "unknown argument \"colour\"; this tool takes status, project_id, tag, text, due_before, ready, cursor, "
+         "limit"},
+        {"log_time",
+         {{"task_id", 2}, {"start", "2026-12-14T10:00:00Z"}, {"end", "2026-12-14T09:00:00Z"}, {"idempotency_key", "a"}},
          "\"end\" must be after \"start\""},
-        {"time_report", {{"from", "yesterday"}, {"to", "2026-12-14"}}, "\"from\" must be an ISO 8601 time such as 2026-12-15T09:00:00Z"},
+        {"time_report",
+         {{"from", "yesterday"}, {"to", "2026-12-14"}},
+         "\"from\" must be an ISO 8601 time such as 2026-12-15T09:00:00Z"},
     };
-    for (const auto& [tool, args, message] : cases) EXPECT_EQ(refusal(tool, args), message) << tool << " " << args.dump();
+    for (const auto& [tool, args, message] : cases)
+        EXPECT_EQ(refusal(tool, args), message) << tool << " " << args.dump();
 }
 
 TEST_F(ToolsTest, StatusChangesFollowTheWindowsRulesWithTheirSessions) {
@@ -140,7 +161,10 @@ TEST_F(ToolsTest, TimersStartPauseAndStopSeveralAtOnce) {
 
 TEST_F(ToolsTest, LogTimeIsCountedOnceForARetriedKey) {
     seed();
-    Json args = {{"task_id", 2}, {"start", "2026-12-14T09:00:00Z"}, {"end", "2026-12-14T10:30:00Z"}, {"idempotency_key", "entry-1"}};
+    Json args = {{"task_id", 2},
+                 {"start", "2026-12-14T09:00:00Z"},
+                 {"end", "2026-12-14T10:30:00Z"},
+                 {"idempotency_key", "entry-1"}};
     auto first = call("log_time", args);
     auto again = call("log_time", args);
     EXPECT_FALSE(first["replayed"].get<bool>());
@@ -151,15 +175,20 @@ TEST_F(ToolsTest, LogTimeIsCountedOnceForARetriedKey) {
 
     Json other = args;
     other["end"] = "2026-12-14T11:00:00Z";
-    EXPECT_EQ(refusal("log_time", other), "the idempotency key \"entry-1\" was already used for another entry of time; use a new key");
+    EXPECT_EQ(refusal("log_time", other),
+              "the idempotency key \"entry-1\" was already used for another entry of time; use a new key");
     other["idempotency_key"] = "entry-2";
     EXPECT_EQ(refusal("log_time", other).substr(0, 33), "that time overlaps session 1 of t");
 }
 
 TEST_F(ToolsTest, ReportsHoursPerTaskProjectAndDay) {
     seed();
-    call("log_time", {{"task_id", 1}, {"start", "2026-12-13T23:00:00Z"}, {"end", "2026-12-14T01:00:00Z"}, {"idempotency_key", "a"}});
-    call("log_time", {{"task_id", 2}, {"start", "2026-12-14T09:00:00Z"}, {"end", "2026-12-14T09:30:00Z"}, {"idempotency_key", "b"}});
+    call(
+        "log_time",
+        {{"task_id", 1}, {"start", "2026-12-13T23:00:00Z"}, {"end", "2026-12-14T01:00:00Z"}, {"idempotency_key", "a"}});
+    call(
+        "log_time",
+        {{"task_id", 2}, {"start", "2026-12-14T09:00:00Z"}, {"end", "2026-12-14T09:30:00Z"}, {"idempotency_key", "b"}});
     auto report = call("time_report", {{"from", "2026-12-14"}, {"to", "2026-12-15"}});
     EXPECT_EQ(report["total_hours"], 1.5);  // the hour before midnight is outside
     EXPECT_EQ(report["tasks"][0]["hours"], 1.0);
@@ -235,7 +264,8 @@ protected:
         return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
     }
     static Json stateless(Json params = Json::object(), const char* revision = "2026-07-28") {
-        params["_meta"] = {{"io.modelcontextprotocol/protocolVersion", revision}, {"io.modelcontextprotocol/clientCapabilities", Json::object()}};
+        params["_meta"] = {{"io.modelcontextprotocol/protocolVersion", revision},
+                           {"io.modelcontextprotocol/clientCapabilities", Json::object()}};
         return params;
     }
     Store store{":memory:"};
@@ -243,10 +273,14 @@ protected:
 };
 
 TEST_F(ProtocolTest, NegotiatesTheHandshakeRevision) {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"2025-11-25", "2025-11-25"}, {"2025-06-18", "2025-06-18"}, {"2024-11-05", "2025-11-25"}, {"2026-07-28", "2025-11-25"}};
+    const std::vector<std::pair<std::string, std::string>> cases{{"2025-11-25", "2025-11-25"},
+                                                                 {"2025-06-18", "2025-06-18"},
+                                                                 {"2024-11-05", "2025-11-25"},
+                                                                 {"2026-07-28", "2025-11-25"}};
     for (const auto& [asked, answered] : cases) {
-        auto reply = send(request("initialize", {{"protocolVersion", asked}, {"capabilities", Json::object()}, {"clientInfo", {{"name", "c"}, {"version", "1"}}}}));
+        auto reply = send(request("initialize", {{"protocolVersion", asked},
+                                                 {"capabilities", Json::object()},
+                                                 {"clientInfo", {{"name", "c"}, {"version", "1"}}}}));
         EXPECT_EQ(reply["result"]["protocolVersion"], answered) << asked;
         EXPECT_EQ(reply["result"]["serverInfo"]["name"], "zandrel-mcp");
     }
@@ -274,27 +308,33 @@ TEST_F(ProtocolTest, StatelessRequestsCarryTheirRevisionAndCacheHints) {
     EXPECT_EQ(unsupported["error"]["code"], unsupportedRevision);
     EXPECT_EQ(unsupported["error"]["data"]["supported"], Json({"2026-07-28"}));
 
-    auto called = send(request("tools/call", stateless({{"name", "create_project"}, {"arguments", {{"name", "P"}}}})))["result"];
+    auto called =
+        send(request("tools/call", stateless({{"name", "create_project"}, {"arguments", {{"name", "P"}}}})))["result"];
     EXPECT_EQ(called["resultType"], "complete");
     EXPECT_EQ(Json::parse(called["content"][0]["text"].get<std::string>()), called["structuredContent"]);
 }
 
 TEST_F(ProtocolTest, ReadsTasksAndProjectsAsMarkdown) {
     send(request("tools/call", {{"name", "create_project"}, {"arguments", {{"name", "Garden"}}}}));
-    send(request("tools/call", Json::parse(R"({"name":"create_tasks","arguments":{"tasks":[{"title":"Dig","project_id":1,"description":"**deep**"}]}})")));
+    send(request(
+        "tools/call",
+        Json::parse(
+            R"({"name":"create_tasks","arguments":{"tasks":[{"title":"Dig","project_id":1,"description":"**deep**"}]}})")));
     auto task = send(request("resources/read", {{"uri", "zandrel://task/1"}}))["result"]["contents"][0];
     EXPECT_EQ(task["mimeType"], "text/markdown");
     EXPECT_NE(task["text"].get<std::string>().find("# Task 1: Dig"), std::string::npos);
     EXPECT_NE(task["text"].get<std::string>().find("- Project: Garden (zandrel://project/1)"), std::string::npos);
     EXPECT_NE(task["text"].get<std::string>().find("**deep**"), std::string::npos);
-    auto project = send(request("resources/read", {{"uri", "zandrel://project/1"}}))["result"]["contents"][0]["text"].get<std::string>();
+    auto project = send(request("resources/read", {{"uri", "zandrel://project/1"}}))["result"]["contents"][0]["text"]
+                       .get<std::string>();
     EXPECT_NE(project.find("- zandrel://task/1 Dig (not started)"), std::string::npos);
     auto listed = send(request("resources/list"))["result"]["resources"];
     EXPECT_EQ(listed[0]["uri"], "zandrel://project/1");
     EXPECT_EQ(listed[1]["uri"], "zandrel://task/1");
 
     EXPECT_EQ(send(request("resources/read", {{"uri", "zandrel://task/9"}}))["error"]["code"], resourceNotFound);
-    EXPECT_EQ(send(request("resources/read", stateless({{"uri", "zandrel://task/9"}})))["error"]["code"], invalidParams);
+    EXPECT_EQ(send(request("resources/read", stateless({{"uri", "zandrel://task/9"}})))["error"]["code"],
+              invalidParams);
 }
 
 TEST_F(ProtocolTest, AnswersMalformedMessagesWithJsonRpcErrors) {

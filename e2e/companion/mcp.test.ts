@@ -204,6 +204,7 @@ describe("MCP beside the window's HTTP server", () => {
       ["a foreign origin", { Origin: "https://evil.example" }, { jsonrpc: "2.0", id: 3, method: "ping" }, 403, undefined],
       ["an unknown revision", { "MCP-Protocol-Version": "1999-01-01" }, { jsonrpc: "2.0", id: 4, method: "ping" }, 400, -32600],
       ["a method header that differs", { "Mcp-Method": "tools/list" }, { jsonrpc: "2.0", id: 5, method: "ping" }, 400, -32020],
+      ["a name header that differs", { "Mcp-Name": "delete_task" }, { jsonrpc: "2.0", id: 7, method: "tools/call", params: { name: "list_tasks", arguments: {} } }, 400, -32020],
       ["a stateless revision the header contradicts", { "MCP-Protocol-Version": "2025-11-25" }, { jsonrpc: "2.0", id: 6, method: "tools/list", params: { _meta: statelessMeta() } }, 400, -32020],
     ];
     for (const [what, headers, message, status, code] of cases) {

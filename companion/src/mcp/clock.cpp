@@ -25,9 +25,9 @@ std::string isoText(long long milliseconds) {
     GDateTime* time = g_date_time_new_from_unix_utc(seconds);
     if (!time) return "";
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", g_date_time_get_year(time), g_date_time_get_month(time),
-                  g_date_time_get_day_of_month(time), g_date_time_get_hour(time), g_date_time_get_minute(time), g_date_time_get_second(time),
-                  milliseconds - seconds * 1000);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", g_date_time_get_year(time),
+                  g_date_time_get_month(time), g_date_time_get_day_of_month(time), g_date_time_get_hour(time),
+                  g_date_time_get_minute(time), g_date_time_get_second(time), milliseconds - seconds * 1000);
     g_date_time_unref(time);
     return text;
 }
@@ -38,7 +38,8 @@ long long nowMilliseconds() {
 }
 
 long long sessionLength(const nlohmann::json& session, long long now) {
-    auto start = session.contains("start") && session["start"].is_string() ? millisecondsOf(session["start"]) : std::nullopt;
+    auto start =
+        session.contains("start") && session["start"].is_string() ? millisecondsOf(session["start"]) : std::nullopt;
     if (!start) return 0;
     const auto& end = session.value("end", nlohmann::json());
     auto stop = end.is_string() ? millisecondsOf(end) : std::optional<long long>(now);
@@ -48,9 +49,12 @@ long long sessionLength(const nlohmann::json& session, long long now) {
 std::string lengthText(long long milliseconds) {
     long long minutes = milliseconds / 60000;
     char text[48];
-    if (minutes >= 60) std::snprintf(text, sizeof text, "%lld h %02lld min", minutes / 60, minutes % 60);
-    else if (minutes > 0) std::snprintf(text, sizeof text, "%lld min", minutes);
-    else std::snprintf(text, sizeof text, "%lld s", milliseconds / 1000);
+    if (minutes >= 60)
+        std::snprintf(text, sizeof text, "%lld h %02lld min", minutes / 60, minutes % 60);
+    else if (minutes > 0)
+        std::snprintf(text, sizeof text, "%lld min", minutes);
+    else
+        std::snprintf(text, sizeof text, "%lld s", milliseconds / 1000);
     return text;
 }
 

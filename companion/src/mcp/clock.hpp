@@ -2,7 +2,6 @@
 // Times as the store keeps them (ISO 8601 UTC text) and as sums are made of them (milliseconds).
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "mcp/protocol.hpp"
 
-#include "mcp/resources.hpp"
-
 #include <algorithm>
 #include <array>
+
+#include "mcp/resources.hpp"
 
 namespace companion::mcp {
 
@@ -21,15 +21,20 @@ const Json& serverInfo() {
 }
 
 const Json& capabilities() {
-    static const Json value = {{"tools", {{"listChanged", false}}}, {"resources", {{"subscribe", false}, {"listChanged", false}}}};
+    static const Json value = {{"tools", {{"listChanged", false}}},
+                               {"resources", {{"subscribe", false}, {"listChanged", false}}}};
     return value;
 }
 
 constexpr const char* instructions =
-    "Zandrel is the user's personal task tracker. Tasks have one of six statuses (not_started, in_progress, paused, blocked, "
-    "partial_done, done), a priority, an optional project, tags, a due date, an estimate and dependencies on other tasks. "
-    "list_tasks with ready: true finds what can be worked on now. Timers record time: start_timer, pause_timer and stop_timer "
-    "time work as it happens; log_time records time already spent. Everything you change shows at once in the user's Zandrel "
+    "Zandrel is the user's personal task tracker. Tasks have one of six statuses (not_started, in_progress, paused, "
+    "blocked, "
+    "partial_done, done), a priority, an optional project, tags, a due date, an estimate and dependencies on other "
+    "tasks. "
+    "list_tasks with ready: true finds what can be worked on now. Timers record time: start_timer, pause_timer and "
+    "stop_timer "
+    "time work as it happens; log_time records time already spent. Everything you change shows at once in the user's "
+    "Zandrel "
     "window and in its activity log.";
 
 Json textContent(const std::string& text) {
@@ -52,7 +57,9 @@ std::optional<std::string> statelessRevisionOf(const Json& params) {
 std::string clientIn(const Json& params) {
     if (!params.is_object() || !params.contains("_meta") || !params["_meta"].is_object()) return "";
     const Json& client = params["_meta"].value(metaClient, Json());
-    return client.is_object() && client.contains("name") && client["name"].is_string() ? client["name"].get<std::string>() : "";
+    return client.is_object() && client.contains("name") && client["name"].is_string()
+               ? client["name"].get<std::string>()
+               : "";
 }
 
 void cacheable(Json& result, long long ttl, const char* scope) {
@@ -63,7 +70,8 @@ void cacheable(Json& result, long long ttl, const char* scope) {
 }  // namespace
 
 bool isServedRevision(std::string_view revision) {
-    return revision == statelessRevision || std::ranges::any_of(servedHandshakes, [&](const char* r) { return revision == r; });
+    return revision == statelessRevision ||
+           std::ranges::any_of(servedHandshakes, [&](const char* r) { return revision == r; });
 }
 
 Json errorMessage(const Json& id, int code, const std::string& message, const Json& data) {
@@ -74,21 +82,27 @@ Json errorMessage(const Json& id, int code, const std::string& message, const Js
 
 Reply Protocol::handleText(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return {};
-    if (nestedDeeperThan(text, maxNesting)) return {errorMessage(nullptr, invalidRequest, "the message is nested too deeply"), {}};
+    if (nestedDeeperThan(text, maxNesting))
+        return {errorMessage(nullptr, invalidRequest, "the message is nested too deeply"), {}};
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded()) return {errorMessage(nullptr, parseError, "Parse error: the message is not JSON"), {}};
-    if (message.is_array()) return {errorMessage(nullptr, invalidRequest, "Invalid Request: batches are not supported"), {}};
+    if (message.is_array())
+        return {errorMessage(nullptr, invalidRequest, "Invalid Request: batches are not supported"), {}};
     return handle(message);
 }
 
 Reply Protocol::handle(const Json& message) {
     if (!message.is_object() || message.value("jsonrpc", Json()) != "2.0")
-        return {errorMessage(message.is_object() ? message.value("id", Json()) : Json(), invalidRequest, "Invalid Request: not a JSON-RPC 2.0 message"), {}};
+        return {errorMessage(message.is_object() ? message.value("id", Json()) : Json(), invalidRequest,
+                             "Invalid Request: not a JSON-RPC 2.0 message"),
+                {}};
     const bool hasId = message.contains("id");
     const Json id = message.value("id", Json());
     if (!message.contains("method")) return {};  // a client's response: this server sends no requests
     if (!message["method"].is_string() || (hasId && !id.is_string() && !id.is_number_integer()))
-        return {errorMessage(hasId && (id.is_string() || id.is_number_integer()) ? id : Json(), invalidRequest, "Invalid Request"), {}};
+        return {errorMessage(hasId && (id.is_string() || id.is_number_integer()) ? id : Json(), invalidRequest,
+                             "Invalid Request"),
+                {}};
     const std::string method = message["method"];
     const Json& params = paramsOf(message);
     if (!hasId) {
@@ -116,12 +130,17 @@ Json Protocol::dispatch(const std::string& method, const Json& params, bool stat
     Json result;
     if (method == "initialize") {
         const Json& requested = params.value("protocolVersion", Json());
-        std::string revision = requested.is_string() && std::ranges::any_of(servedHandshakes, [&](const char* r) { return requested == r; })
-                                   ? requested.get<std::string>()
-                                   : handshakeRevision;
+        std::string revision =
+            requested.is_string() &&
+                    std::ranges::any_of(servedHandshakes, [&](const char* r) { return requested == r; })
+                ? requested.get<std::string>()
+                : handshakeRevision;
         const Json& client = params.value("clientInfo", Json());
         if (client.is_object() && client.contains("name") && client["name"].is_string()) client_ = client["name"];
-        return {{"protocolVersion", revision}, {"capabilities", capabilities()}, {"serverInfo", serverInfo()}, {"instructions", instructions}};
+        return {{"protocolVersion", revision},
+                {"capabilities", capabilities()},
+                {"serverInfo", serverInfo()},
+                {"instructions", instructions}};
     } else if (method == "ping") {
         result = Json::object();
     } else if (method == "server/discover") {
@@ -150,7 +169,8 @@ Json Protocol::dispatch(const std::string& method, const Json& params, bool stat
         const Json& uri = params.value("uri", Json());
         if (!uri.is_string()) throw ProtocolError(invalidParams, "Invalid params: uri must be text");
         auto read = readResource(store_, uri);
-        if (!read) throw ProtocolError(stateless ? invalidParams : resourceNotFound, "Resource not found", {{"uri", uri}});
+        if (!read)
+            throw ProtocolError(stateless ? invalidParams : resourceNotFound, "Resource not found", {{"uri", uri}});
         result = *read;
         if (stateless) cacheable(result, 0, "private");
     } else {

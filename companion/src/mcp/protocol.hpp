@@ -3,13 +3,13 @@
 // begins with the initialize handshake, and 2026-07-28, whose requests each carry their revision in
 // `_meta`. Transports hand in one message at a time and send back the reply, if any.
 
-#include "api.hpp"
-#include "mcp/tools.hpp"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "api.hpp"
+#include "mcp/tools.hpp"
 
 namespace companion::mcp {
 
@@ -60,7 +60,8 @@ private:
 
 // A request that cannot be served: answered as a JSON-RPC error.
 struct ProtocolError : std::runtime_error {
-    ProtocolError(int code, const std::string& message, Json data = nullptr) : std::runtime_error(message), code(code), data(std::move(data)) {}
+    ProtocolError(int code, const std::string& message, Json data = nullptr)
+        : std::runtime_error(message), code(code), data(std::move(data)) {}
     int code;
     Json data;
 };

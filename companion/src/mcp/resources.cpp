@@ -1,10 +1,10 @@
 #include "mcp/resources.hpp"
 
-#include "mcp/clock.hpp"
-#include "mcp/task_rules.hpp"
-
 #include <charconv>
 #include <string_view>
+
+#include "mcp/clock.hpp"
+#include "mcp/task_rules.hpp"
 
 namespace companion::mcp {
 
@@ -46,7 +46,8 @@ std::string taskMarkdown(Store& store, const Json& task) {
     md += line("Priority", task["priority"].get<std::string>());
     if (auto project = idOf(task["project_id"])) {
         auto found = store.get(Kind::Project, *project);
-        md += line("Project", (found ? (*found)["name"].get<std::string>() : "(deleted)") + " (" + projectUri(task["project_id"]) + ")");
+        md += line("Project", (found ? (*found)["name"].get<std::string>() : "(deleted)") + " (" +
+                                  projectUri(task["project_id"]) + ")");
     }
     if (task["due_date"].is_string()) md += line("Due", task["due_date"].get<std::string>());
     if (task["estimated_time"].is_number()) md += line("Estimate", lengthText(task["estimated_time"].get<long long>()));
@@ -61,12 +62,16 @@ std::string taskMarkdown(Store& store, const Json& task) {
         for (const auto& id : task["dependencies"]) {
             auto dependency = store.get(Kind::Task, id);
             md += "- " + taskUri(id) + " " +
-                  (dependency ? (*dependency)["title"].get<std::string>() + " (" + spaced((*dependency)["status"].get<std::string>()) + ")" : "(deleted)") + "\n";
+                  (dependency ? (*dependency)["title"].get<std::string>() + " (" +
+                                    spaced((*dependency)["status"].get<std::string>()) + ")"
+                              : "(deleted)") +
+                  "\n";
         }
     }
     if (!task["links"].empty()) {
         md += "\n## Links\n\n";
-        for (const auto& link : task["links"]) md += "- [" + link["label"].get<std::string>() + "](" + link["url"].get<std::string>() + ")\n";
+        for (const auto& link : task["links"])
+            md += "- [" + link["label"].get<std::string>() + "](" + link["url"].get<std::string>() + ")\n";
     }
     if (task["description"].is_string() && !task["description"].get<std::string>().empty())
         md += "\n## Description\n\n" + task["description"].get<std::string>() + "\n";
@@ -83,7 +88,8 @@ std::string projectMarkdown(Store& store, const Json& project) {
         if (task["project_id"] != project["id"]) return true;
         count++;
         if (task["status"] == "done") done++;
-        tasks += "- " + taskUri(task["id"]) + " " + task["title"].get<std::string>() + " (" + spaced(task["status"].get<std::string>()) + ")\n";
+        tasks += "- " + taskUri(task["id"]) + " " + task["title"].get<std::string>() + " (" +
+                 spaced(task["status"].get<std::string>()) + ")\n";
         return true;
     });
     md += line("Tasks", std::to_string(count) + ", " + std::to_string(done) + " done");
@@ -101,9 +107,12 @@ std::optional<Json> listResources(Store& store, const Json& cursor) {
     if (!cursor.is_null()) {
         if (!cursor.is_string()) return std::nullopt;
         const std::string& text = cursor.get_ref<const std::string&>();
-        if (auto id = idAfter(text, projectPrefix)) afterProject = *id;
-        else if (auto id = idAfter(text, taskPrefix)) afterProject = -1, afterTask = *id;
-        else return std::nullopt;
+        if (auto id = idAfter(text, projectPrefix))
+            afterProject = *id;
+        else if (auto id = idAfter(text, taskPrefix))
+            afterProject = -1, afterTask = *id;
+        else
+            return std::nullopt;
     }
     Json resources = Json::array();
     std::string last;
@@ -114,12 +123,16 @@ std::optional<Json> listResources(Store& store, const Json& cursor) {
             return false;
         }
         last = uri;
-        resources.push_back({{"uri", std::move(uri)}, {"name", std::move(name)}, {"title", std::move(title)}, {"mimeType", "text/markdown"}});
+        resources.push_back({{"uri", std::move(uri)},
+                             {"name", std::move(name)},
+                             {"title", std::move(title)},
+                             {"mimeType", "text/markdown"}});
         return true;
     };
     if (afterProject >= 0)
         store.eachAfter(Kind::Project, afterProject, [&](Json project) {
-            return add(projectUri(project["id"]), "project-" + project["id"].dump(), "Project: " + project["name"].get<std::string>());
+            return add(projectUri(project["id"]), "project-" + project["id"].dump(),
+                       "Project: " + project["name"].get<std::string>());
         });
     if (!more)
         store.eachAfter(Kind::Task, afterTask, [&](Json task) {
@@ -135,7 +148,8 @@ const Json& resourceTemplates() {
         {{"uriTemplate", "zandrel://task/{id}"},
          {"name", "task"},
          {"title", "Task"},
-         {"description", "A task as Markdown: status, priority, project, time tracked, dependencies, links and description."},
+         {"description",
+          "A task as Markdown: status, priority, project, time tracked, dependencies, links and description."},
          {"mimeType", "text/markdown"}},
         {{"uriTemplate", "zandrel://project/{id}"},
          {"name", "project"},
@@ -156,7 +170,8 @@ std::optional<Json> readResource(Store& store, const std::string& uri) {
         auto project = store.get(Kind::Project, *id);
         if (!project) return std::nullopt;
         text = projectMarkdown(store, *project);
-    } else return std::nullopt;
+    } else
+        return std::nullopt;
     return Json{{"contents", Json::array({{{"uri", uri}, {"mimeType", "text/markdown"}, {"text", text}}})}};
 }
 

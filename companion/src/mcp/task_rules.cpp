@@ -20,7 +20,8 @@ const std::map<std::string_view, std::vector<std::string_view>>& transitions() {
 }
 
 // A path from `from` to `to` along dependencies, found depth first; empty when there is none.
-bool pathTo(const DependencyMap& graph, long long from, long long to, std::set<long long>& seen, std::vector<long long>& path) {
+bool pathTo(const DependencyMap& graph, long long from, long long to, std::set<long long>& seen,
+            std::vector<long long>& path) {
     path.push_back(from);
     if (from == to) return true;
     if (seen.insert(from).second) {

@@ -1,0 +1,27 @@
+#pragma once
+// JSON Schemas of the tools' arguments and answers, and the records they carry.
+
+#include <string>
+#include <vector>
+
+#include "records.hpp"
+
+namespace companion::mcp {
+
+Json object(Json properties, std::vector<std::string> required = {});
+// Input objects name every field they take.
+Json closed(Json properties, std::vector<std::string> required = {});
+Json typed(const char* type, const char* description = nullptr);
+Json nullable(const char* type);
+Json listOf(Json items);
+Json oneOf(const std::vector<std::string>& values, const char* description);
+Json id(const char* description);
+
+const Json& taskSchema();
+const Json& projectSchema();
+const Json& sessionSchema();
+Json nullableSession();
+// The fields a task is created (`creation`) or changed with.
+Json taskFieldsSchema(bool creation);
+
+}  // namespace companion::mcp

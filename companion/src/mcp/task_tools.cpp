@@ -1,0 +1,361 @@
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "mcp/clock.hpp"
+#include "mcp/task_rules.hpp"
+#include "mcp/tool_runs.hpp"
+
+namespace companion::mcp {
+
+namespace {
+
+std::string cursorFor(long long lastId) {
+    std::string raw = "tasks after " + std::to_string(lastId);
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(raw.data()), raw.size());
+    std::string cursor = encoded;
+    g_free(encoded);
+    return cursor;
+}
+long long afterCursor(const Json& value) {
+    if (value.is_null()) return 0;
+    if (!value.is_string()) throw Refusal("\"cursor\" must be the nextCursor text of an earlier answer");
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(value.get_ref<const std::string&>().c_str(), &length);
+    std::string raw(reinterpret_cast<const char*>(decoded), length);
+    g_free(decoded);
+    long long after = 0;
+    if (!raw.starts_with("tasks after ") || std::sscanf(raw.c_str() + 12, "%lld", &after) != 1 || after < 0)
+        throw Refusal("that cursor is not one this server gave; call list_tasks again without it");
+    return after;
+}
+
+bool containsText(const Json& task, const std::string& needle) {
+    auto lower = [](std::string s) {
+        std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    std::string wanted = lower(needle);
+    if (lower(task.value("title", "")).find(wanted) != std::string::npos) return true;
+    const Json& description = task["description"];
+    return description.is_string() && lower(description.get<std::string>()).find(wanted) != std::string::npos;
+}
+
+Json brief(const Json& task) {
+    return {{"id", task["id"]}, {"title", task["title"]}, {"status", task["status"]}};
+}
+
+Json projectBody(const Json& args, std::initializer_list<const char*> names) {
+    onlyFields(args, names);
+    Json body = args;
+    body.erase("id");
+    return body;
+}
+
+DependencyMap dependencyGraph(Store& store) {
+    DependencyMap graph;
+    store.eachAfter(Kind::Task, 0, [&](Json task) {
+        auto& edges = graph[task["id"].get<long long>()];
+        for (const auto& dependency : task["dependencies"]) edges.push_back(dependency.get<long long>());
+        return true;
+    });
+    return graph;
+}
+
+}  // namespace
+
+Json listTasks(Work& work, const Json& args) {
+    onlyFields(args, {"status", "project_id", "tag", "text", "due_before", "ready", "cursor", "limit"});
+    std::optional<std::string> wantedStatus;
+    if (args.contains("status")) wantedStatus = status(args["status"], "status");
+    std::optional<long long> project;
+    if (args.contains("project_id")) {
+        project = idOf(args["project_id"]);
+        if (!project) throw Refusal("\"project_id\" must be a project's id");
+    }
+    std::optional<std::string> tag, needle;
+    if (args.contains("tag")) tag = text(args, "tag");
+    if (args.contains("text")) needle = text(args, "text");
+    std::optional<long long> dueBefore;
+    if (args.contains("due_before")) dueBefore = moment(args, "due_before");
+    bool ready = false;
+    if (args.contains("ready")) {
+        if (!args["ready"].is_boolean()) throw Refusal("\"ready\" must be true or false");
+        ready = args["ready"];
+    }
+    int limit = defaultPage;
+    if (args.contains("limit")) {
+        if (!args["limit"].is_number_integer() || args["limit"] < 1 || args["limit"] > maxPage)
+            throw Refusal("\"limit\" must be a whole number from 1 to 200");
+        limit = args["limit"];
+    }
+    long long after = afterCursor(argument(args, "cursor"));
+
+    std::unordered_map<long long, std::string> statusOf;
+    if (ready) statusOf = work.store().fieldOfAll(Kind::Task, "$.status");
+    auto matches = [&](const Json& task) {
+        if (wantedStatus && task["status"] != *wantedStatus) return false;
+        if (project && task["project_id"] != *project) return false;
+        if (tag && std::ranges::find(task["tags"], Json(*tag)) == task["tags"].end()) return false;
+        if (needle && !containsText(task, *needle)) return false;
+        if (dueBefore) {
+            auto due = task["due_date"].is_string() ? millisecondsOf(task["due_date"]) : std::nullopt;
+            if (!due || *due >= *dueBefore) return false;
+        }
+        if (ready) {
+            if (task["status"] == "done") return false;
+            for (const auto& dependency : task["dependencies"]) {
+                auto found = statusOf.find(dependency.get<long long>());
+                // A dependency that no longer exists holds nothing up, as in the window.
+                if (found != statusOf.end() && found->second != "done") return false;
+            }
+        }
+        return true;
+    };
+    Json tasks = Json::array();
+    bool more = false;
+    work.store().eachAfter(Kind::Task, after, [&](Json task) {
+        if (!matches(task)) return true;
+        if (static_cast<int>(tasks.size()) == limit) {
+            more = true;
+            return false;
+        }
+        tasks.push_back(std::move(task));
+        return true;
+    });
+    Json result = {{"tasks", tasks}};
+    if (more) result["nextCursor"] = cursorFor(tasks.back()["id"].get<long long>());
+    return result;
+}
+
+Json getTask(Work& work, const Json& args) {
+    onlyFields(args, {"id"});
+    Json task = work.task(argument(args, "id"));
+    long long now = nowMilliseconds(), total = 0;
+    bool running = false;
+    auto sessions = work.store().sessionsOf(task["id"]);
+    for (const auto& session : sessions) {
+        total += sessionLength(session, now);
+        running = running || session["end"].is_null();
+    }
+    Json dependencies = Json::array();
+    for (const auto& dependency : task["dependencies"]) {
+        if (auto found = work.store().get(Kind::Task, dependency))
+            dependencies.push_back(brief(*found));
+        else
+            dependencies.push_back({{"id", dependency}, {"title", nullptr}, {"status", "deleted"}});
+    }
+    return {{"task", task},
+            {"time_tracked_ms", total},
+            {"time_tracked", lengthText(total)},
+            {"sessions", sessions.size()},
+            {"timer_running", running},
+            {"dependencies", dependencies},
+            {"can_become", nextStatuses(task["status"].get<std::string>())}};
+}
+
+Json createTasks(Work& work, const Json& args) {
+    onlyFields(args, {"tasks"});
+    const Json& list = argument(args, "tasks");
+    if (!list.is_array() || list.empty() || list.size() > maxBatch)
+        throw Refusal("\"tasks\" must be a list of 1 to 100 tasks, each with at least a title");
+    const auto now = nowText();
+    long long next = work.store().nextId(Kind::Task);
+    Json created = Json::array();
+    for (std::size_t i = 0; i < list.size(); i++) {
+        try {
+            Json task = newTask(taskBody(list[i], true), next++, now);
+            checkProject(work, task);
+            for (const auto& dependency : task["dependencies"]) work.task(dependency);
+            created.push_back(task);
+        } catch (const std::exception& e) {
+            throw Refusal("task " + std::to_string(i + 1) + " of the list: " + toolWording(e.what()) +
+                          "; nothing was created");
+        }
+    }
+    for (const auto& task : created) work.put(Kind::Task, task);
+    if (created.size() == 1) {
+        work.announce("task_created", created[0]);
+        work.log("task_created", "Created: " + created[0]["title"].get<std::string>(), "task",
+                 created[0]["id"].get<long long>());
+    } else {
+        work.announce("tasks_bulk_created", {{"tasks", created}});
+        work.log("tasks_bulk_created", "Created " + std::to_string(created.size()) + " tasks", "task", std::nullopt);
+    }
+    return {{"tasks", created}};
+}
+
+Json updateTasks(Work& work, const Json& args) {
+    onlyFields(args, {"updates"});
+    const Json& list = argument(args, "updates");
+    if (!list.is_array() || list.empty() || list.size() > maxBatch)
+        throw Refusal("\"updates\" must be a list of 1 to 100 changes, each with the task's id");
+    const auto now = nowText();
+    Json changed = Json::array();
+    std::set<long long> seen;
+    for (std::size_t i = 0; i < list.size(); i++) {
+        const Json& update = list[i];
+        try {
+            if (!update.is_object()) throw Refusal("it must be an object with the task's id and the fields to change");
+            Json task = work.task(argument(update, "id"));
+            if (!seen.insert(task["id"].get<long long>()).second)
+                throw Refusal("task " + task["id"].dump() + " is named twice");
+            Json next = changedTask(task, taskBody(update, false), now);
+            checkProject(work, next);
+            changed.push_back(next);
+        } catch (const std::exception& e) {
+            throw Refusal("change " + std::to_string(i + 1) + " of the list: " + toolWording(e.what()) +
+                          "; nothing was changed");
+        }
+    }
+    for (const auto& task : changed) {
+        work.put(Kind::Task, task);
+        work.announce("task_updated", task);
+        work.log("task_updated", "Updated: " + task["title"].get<std::string>(), "task", task["id"].get<long long>());
+    }
+    return {{"tasks", changed}};
+}
+
+Json deleteTask(Work& work, const Json& args) {
+    onlyFields(args, {"id"});
+    Json task = work.task(argument(args, "id"));
+    long long id = task["id"];
+    auto sessions = work.store().sessionsOf(id);
+    work.store().remove(Kind::Task, id);
+    work.store().removeSessionsOf(id);
+    work.announce("task_deleted", {{"id", id}});
+    work.log("task_deleted", "Deleted: " + task["title"].get<std::string>(), "task", std::nullopt);
+    return {{"deleted", brief(task)}, {"sessions_deleted", sessions.size()}};
+}
+
+Json setTaskStatus(Work& work, const Json& args) {
+    onlyFields(args, {"id", "status"});
+    Json task = work.task(argument(args, "id"));
+    const std::string next = status(argument(args, "status"), "status");
+    const std::string previous = task["status"];
+    if (previous == next) return {{"task", task}, {"session", nullptr}, {"changed", false}};
+    if (!canTransition(previous, next)) throw notAllowed(task, next);
+    const auto now = nowText();
+    long long id = task["id"];
+    task = withStatus(work, task, next, now);
+    work.announce(statusEvent(next), task);
+    // As in the window: done and partial done end the running session, in progress starts one.
+    Json session = nullptr;
+    if (next == "done" || next == "partial_done") {
+        if (auto open = work.openSession(id)) {
+            session = work.closeSession(*open, now);
+            work.announce("timer_paused", {{"session", session}});
+        }
+    } else if (next == "in_progress" && !work.openSession(id)) {
+        session = work.openNewSession(id, now);
+        work.announce("timer_started", {{"session", session}});
+    }
+    const std::string title = task["title"];
+    if (next == "done")
+        work.log("task_completed", "Completed: " + title, "task", id);
+    else if (next == "partial_done")
+        work.log("task_partial_done", "Partial done: " + title, "task", id);
+    else
+        work.log("task_status_changed", title + " → " + spaced(next), "task", id);
+    return {{"task", task}, {"session", session}, {"changed", true}};
+}
+
+Json listProjects(Work& work, const Json& args) {
+    onlyFields(args, {"type"});
+    std::optional<std::string> type;
+    if (args.contains("type")) {
+        if (!args["type"].is_string() ||
+            std::ranges::find(projectTypes, args["type"].get<std::string>()) == projectTypes.end())
+            throw Refusal("\"type\" must be active_project or project_idea");
+        type = args["type"];
+    }
+    std::map<long long, std::pair<int, int>> counts;
+    work.store().eachAfter(Kind::Task, 0, [&](Json task) {
+        if (auto project = idOf(task["project_id"])) {
+            counts[*project].first++;
+            if (task["status"] == "done") counts[*project].second++;
+        }
+        return true;
+    });
+    Json projects = Json::array();
+    for (auto& project : work.store().all(Kind::Project)) {
+        if (type && project["type"] != *type) continue;
+        auto [tasks, done] = counts[project["id"].get<long long>()];
+        project["task_count"] = tasks;
+        project["done_count"] = done;
+        projects.push_back(project);
+    }
+    return {{"projects", projects}};
+}
+
+Json createProject(Work& work, const Json& args) {
+    Json body = projectBody(args, {"name", "description", "color", "type"});
+    Json project;
+    try {
+        project = newProject(body, work.store().nextId(Kind::Project), nowText());
+    } catch (const BadRequest& e) {
+        throw Refusal(e.what());
+    }
+    work.put(Kind::Project, project);
+    work.announce("project_created", project);
+    work.log("project_created", "Created project: " + project["name"].get<std::string>(), "project",
+             project["id"].get<long long>());
+    return {{"project", project}};
+}
+
+Json updateProject(Work& work, const Json& args) {
+    Json body = projectBody(args, {"id", "name", "description", "color", "type"});
+    Json project = work.project(argument(args, "id"));
+    try {
+        project = changedProject(project, body);
+    } catch (const BadRequest& e) {
+        throw Refusal(e.what());
+    }
+    work.put(Kind::Project, project);
+    work.announce("project_updated", project);
+    work.log("project_updated", "Updated project: " + project["name"].get<std::string>(), "project",
+             project["id"].get<long long>());
+    return {{"project", project}};
+}
+
+Json addDependency(Work& work, const Json& args) {
+    onlyFields(args, {"task_id", "depends_on"});
+    Json task = work.task(argument(args, "task_id"));
+    Json dependency = work.task(argument(args, "depends_on"));
+    long long id = task["id"], on = dependency["id"];
+    if (id == on) throw Refusal("a task cannot depend on itself");
+    if (std::ranges::find(task["dependencies"], Json(on)) != task["dependencies"].end())
+        return {{"task", task}, {"changed", false}};
+    if (auto cycle = cycleIfAdded(dependencyGraph(work.store()), id, on))
+        throw Refusal("adding " + std::to_string(on) + " would make a cycle " + pathText(*cycle) +
+                      "; remove one of those dependencies first");
+    task["dependencies"].push_back(on);
+    task["updated_at"] = nowText();
+    work.put(Kind::Task, task);
+    work.announce("task_updated", task);
+    work.log("dependency_added", "Dependencies updated for: " + task["title"].get<std::string>(), "task", id);
+    return {{"task", task}, {"changed", true}};
+}
+
+Json removeDependency(Work& work, const Json& args) {
+    onlyFields(args, {"task_id", "depends_on"});
+    Json task = work.task(argument(args, "task_id"));
+    auto on = idOf(argument(args, "depends_on"));
+    if (!on) throw Refusal("\"depends_on\" must be a task's id");
+    Json& dependencies = task["dependencies"];
+    auto found = std::ranges::find(dependencies, Json(*on));
+    if (found == dependencies.end()) return {{"task", task}, {"changed", false}};
+    dependencies.erase(found);
+    task["updated_at"] = nowText();
+    work.put(Kind::Task, task);
+    work.announce("task_updated", task);
+    work.log("dependency_removed", "Dependency removed from: " + task["title"].get<std::string>(), "task",
+             task["id"].get<long long>());
+    return {{"task", task}, {"changed", true}};
+}
+
+}  // namespace companion::mcp
