@@ -28,14 +28,10 @@ const Json& capabilities() {
 
 constexpr const char* instructions =
     "Zandrel is the user's personal task tracker. Tasks have one of six statuses (not_started, in_progress, paused, "
-    "blocked, "
-    "partial_done, done), a priority, an optional project, tags, a due date, an estimate and dependencies on other "
-    "tasks. "
-    "list_tasks with ready: true finds what can be worked on now. Timers record time: start_timer, pause_timer and "
-    "stop_timer "
-    "time work as it happens; log_time records time already spent. Everything you change shows at once in the user's "
-    "Zandrel "
-    "window and in its activity log.";
+    "blocked, partial_done, done), a priority, an optional project, tags, a due date, an estimate and dependencies on "
+    "other tasks. list_tasks with ready: true finds what can be worked on now. Timers record time: start_timer, "
+    "pause_timer and stop_timer time work as it happens; log_time records time already spent. Everything you change "
+    "shows at once in the user's Zandrel window and in its activity log.";
 
 Json textContent(const std::string& text) {
     return Json::array({{{"type", "text"}, {"text", text}}});

@@ -56,6 +56,14 @@ Json projectBody(const Json& args, std::initializer_list<const char*> names) {
     return body;
 }
 
+Json savedProject(Work& work, const Json& project, const char* event, const char* done) {
+    work.put(Kind::Project, project);
+    work.announce(event, project);
+    work.log(event, std::string(done) + " project: " + project["name"].get<std::string>(), "project",
+             project["id"].get<long long>());
+    return {{"project", project}};
+}
+
 DependencyMap dependencyGraph(Store& store) {
     DependencyMap graph;
     store.eachAfter(Kind::Task, 0, [&](Json task) {
@@ -292,34 +300,16 @@ Json listProjects(Work& work, const Json& args) {
     return {{"projects", projects}};
 }
 
+// The record checks' refusals (BadRequest) reach the model as they are, through Tools::call.
 Json createProject(Work& work, const Json& args) {
     Json body = projectBody(args, {"name", "description", "color", "type"});
-    Json project;
-    try {
-        project = newProject(body, work.store().nextId(Kind::Project), nowText());
-    } catch (const BadRequest& e) {
-        throw Refusal(e.what());
-    }
-    work.put(Kind::Project, project);
-    work.announce("project_created", project);
-    work.log("project_created", "Created project: " + project["name"].get<std::string>(), "project",
-             project["id"].get<long long>());
-    return {{"project", project}};
+    return savedProject(work, newProject(body, work.store().nextId(Kind::Project), nowText()), "project_created",
+                        "Created");
 }
 
 Json updateProject(Work& work, const Json& args) {
     Json body = projectBody(args, {"id", "name", "description", "color", "type"});
-    Json project = work.project(argument(args, "id"));
-    try {
-        project = changedProject(project, body);
-    } catch (const BadRequest& e) {
-        throw Refusal(e.what());
-    }
-    work.put(Kind::Project, project);
-    work.announce("project_updated", project);
-    work.log("project_updated", "Updated project: " + project["name"].get<std::string>(), "project",
-             project["id"].get<long long>());
-    return {{"project", project}};
+    return savedProject(work, changedProject(work.project(argument(args, "id")), body), "project_updated", "Updated");
 }
 
 Json addDependency(Work& work, const Json& args) {

@@ -55,10 +55,9 @@ std::vector<Tool> toolTable() {
     return {
         {"list_tasks", "List tasks",
          "Lists tasks in id order, 50 at a time (limit up to 200), with filters that all apply together: status, "
-         "project_id, tag, text "
-         "(found in the title or description, any case), due_before (an ISO time), and ready (not done and every "
-         "dependency done). When "
-         "more match, the answer has nextCursor: pass it as cursor for the next page.",
+         "project_id, tag, text (found in the title or description, any case), due_before (an ISO time), and ready "
+         "(not done and every dependency done). When more match, the answer has nextCursor: pass it as cursor for the "
+         "next page.",
          closed({{"status", oneOf(statuses, "only tasks of this status")},
                  {"project_id", id("only tasks of this project")},
                  {"tag", typed("string", "only tasks with this tag")},
@@ -93,18 +92,16 @@ std::vector<Tool> toolTable() {
          tasksResult, false, false, false, createTasks},
         {"update_tasks", "Update tasks",
          "Changes fields of 1 to 100 tasks at once; all changes are made or none. A field set to null is cleared. The "
-         "status is changed with "
-         "set_task_status, dependencies with add_dependency and remove_dependency.",
+         "status is changed with set_task_status, dependencies with add_dependency and remove_dependency.",
          closed({{"updates",
                   {{"type", "array"}, {"minItems", 1}, {"maxItems", maxBatch}, {"items", taskFieldsSchema(false)}}}},
                 {"updates"}),
          tasksResult, false, false, true, updateTasks},
         {"set_task_status", "Set a task's status",
          "Moves a task to another status by the status rules: not_started → in_progress, blocked; in_progress → "
-         "paused, blocked, partial_done, "
-         "done; paused → in_progress, blocked, partial_done, done; blocked → not_started, in_progress; partial_done → "
-         "in_progress, done; done → "
-         "in_progress. Done and partial_done end a running timer; in_progress starts one.",
+         "paused, blocked, partial_done, done; paused → in_progress, blocked, partial_done, done; blocked → "
+         "not_started, in_progress; partial_done → in_progress, done; done → in_progress. Done and partial_done end a "
+         "running timer; in_progress starts one.",
          closed({{"id", id("the task")}, {"status", oneOf(statuses, "the new status")}}, {"id", "status"}),
          object({{"task", taskSchema()}, {"session", nullableSession()}, {"changed", typed("boolean")}},
                 {"task", "changed"}),
@@ -152,8 +149,7 @@ std::vector<Tool> toolTable() {
          true, false, true, runningTimers},
         {"log_time", "Log time",
          "Records time already spent on a task, from start to end (ISO 8601 times). Give each entry a new "
-         "idempotency_key: a call retried with "
-         "the same key and arguments is recorded once and answered the same.",
+         "idempotency_key: a call retried with the same key and arguments is recorded once and answered the same.",
          closed({{"task_id", id("the task")},
                  {"start", typed("string", "ISO 8601 time")},
                  {"end", typed("string", "ISO 8601 time, after start")},
@@ -164,8 +160,7 @@ std::vector<Tool> toolTable() {
          false, false, true, logTime},
         {"time_report", "Time report",
          "Hours tracked from `from` to `to` (ISO 8601 times), per task, per project and per day. Days are counted in "
-         "the time zone "
-         "utc_offset_minutes gives (default UTC); a running timer counts up to now.",
+         "the time zone utc_offset_minutes gives (default UTC); a running timer counts up to now.",
          closed({{"from", typed("string", "ISO 8601 time")},
                  {"to", typed("string", "ISO 8601 time")},
                  {"utc_offset_minutes", {{"type", "integer"}, {"minimum", -840}, {"maximum", 840}}}},
