@@ -131,6 +131,7 @@ bench: deps page host
 	npx tsx bench/tasks.ts
 	npx tsx bench/terminal.ts
 	scripts/with-display.sh npx tsx bench/tasks-host.ts
+	scripts/with-display.sh npx tsx bench/mcp-window.ts
 	scripts/with-display.sh npx tsx bench/projects.ts
 	scripts/with-display.sh npx tsx bench/analytics.ts
 	scripts/with-display.sh npx tsx bench/admin.ts
