@@ -2,11 +2,11 @@
 // but it must never crash, never answer an internal error (a path nobody foresaw), and always
 // answer with something it can write as one line of JSON.
 
+#include "mcp/protocol.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-#include "mcp/protocol.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "mcp/protocol.hpp"
 #include "mcp/task_rules.hpp"
 #include "mcp/tools.hpp"
+
+#include <gtest/gtest.h>
 
 namespace companion::mcp {
 namespace {

@@ -1,9 +1,8 @@
 #include "mcp/clock.hpp"
 
-#include <glib.h>
-
 #include <chrono>
 #include <cstdio>
+#include <glib.h>
 #include <regex>
 
 namespace companion::mcp {

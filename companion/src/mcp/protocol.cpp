@@ -1,9 +1,9 @@
 #include "mcp/protocol.hpp"
 
+#include "mcp/resources.hpp"
+
 #include <algorithm>
 #include <array>
-
-#include "mcp/resources.hpp"
 
 namespace companion::mcp {
 

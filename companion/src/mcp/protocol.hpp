@@ -3,13 +3,13 @@
 // begins with the initialize handshake, and 2026-07-28, whose requests each carry their revision in
 // `_meta`. Transports hand in one message at a time and send back the reply, if any.
 
+#include "api.hpp"
+#include "mcp/tools.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "api.hpp"
-#include "mcp/tools.hpp"
 
 namespace companion::mcp {
 

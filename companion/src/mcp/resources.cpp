@@ -1,10 +1,10 @@
 #include "mcp/resources.hpp"
 
-#include <charconv>
-#include <string_view>
-
 #include "mcp/clock.hpp"
 #include "mcp/task_rules.hpp"
+
+#include <charconv>
+#include <string_view>
 
 namespace companion::mcp {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Tasks and projects as resources: zandrel://task/{id} and zandrel://project/{id}, read as Markdown.
 
+#include "store.hpp"
+
 #include <optional>
 #include <string>
-
-#include "store.hpp"
 
 namespace companion::mcp {
 

@@ -1,10 +1,10 @@
 #pragma once
 // JSON Schemas of the tools' arguments and answers, and the records they carry.
 
+#include "records.hpp"
+
 #include <string>
 #include <vector>
-
-#include "records.hpp"
 
 namespace companion::mcp {
 

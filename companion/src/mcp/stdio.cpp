@@ -1,10 +1,10 @@
 #include "mcp/stdio.hpp"
 
+#include "mcp/protocol.hpp"
+
 #include <istream>
 #include <ostream>
 #include <string>
-
-#include "mcp/protocol.hpp"
 
 namespace companion::mcp {
 

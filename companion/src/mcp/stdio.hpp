@@ -2,9 +2,9 @@
 // MCP over standard input and output: one JSON-RPC message per line each way, nothing else on the
 // output. Ends when the input ends.
 
-#include <iosfwd>
-
 #include "store.hpp"
+
+#include <iosfwd>
 
 namespace companion::mcp {
 

@@ -1,14 +1,13 @@
-#include <glib.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <map>
-#include <set>
-#include <unordered_map>
-
 #include "mcp/clock.hpp"
 #include "mcp/task_rules.hpp"
 #include "mcp/tool_runs.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <glib.h>
+#include <map>
+#include <set>
+#include <unordered_map>
 
 namespace companion::mcp {
 

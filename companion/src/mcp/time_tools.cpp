@@ -1,11 +1,11 @@
+#include "mcp/clock.hpp"
+#include "mcp/task_rules.hpp"
+#include "mcp/tool_runs.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_map>
-
-#include "mcp/clock.hpp"
-#include "mcp/task_rules.hpp"
-#include "mcp/tool_runs.hpp"
 
 namespace companion::mcp {
 

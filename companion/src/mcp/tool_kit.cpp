@@ -1,10 +1,10 @@
 #include "mcp/tool_kit.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include "mcp/clock.hpp"
 #include "mcp/task_rules.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace companion::mcp {
 

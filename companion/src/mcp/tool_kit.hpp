@@ -2,14 +2,14 @@
 // What every tool is made of: the refusal, the fixed vocabularies and limits, one call's view of
 // the store, and the readers of arguments.
 
+#include "api.hpp"
+#include "records.hpp"
+#include "store.hpp"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "api.hpp"
-#include "records.hpp"
-#include "store.hpp"
 
 namespace companion::mcp {
 

@@ -1,10 +1,10 @@
 #include "mcp/tools.hpp"
 
-#include <algorithm>
-#include <functional>
-
 #include "mcp/schemas.hpp"
 #include "mcp/tool_runs.hpp"
+
+#include <algorithm>
+#include <functional>
 
 namespace companion::mcp {
 

@@ -2,11 +2,11 @@
 // The tools an assistant calls: their descriptions for tools/list, and what each does to the store.
 // Every call runs in one transaction; a refused call changes nothing.
 
-#include <string>
-#include <vector>
-
 #include "api.hpp"
 #include "store.hpp"
+
+#include <string>
+#include <vector>
 
 namespace companion::mcp {
 
