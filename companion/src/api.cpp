@@ -75,15 +75,7 @@ Json existing(Store& store, Kind kind, long long id) {
 // The event that a task change announces: a change of the status alone has events of its own.
 std::string taskChangeEvent(const Json& change) {
     if (change.size() != 1 || !change.contains("status")) return "task_updated";
-    if (change["status"] == "done") return "task_completed";
-    if (change["status"] == "partial_done") return "task_partial_done";
-    return "task_status_changed";
-}
-
-std::optional<Json> openSessionOf(Store& store, long long taskId) {
-    for (auto& session : store.sessionsOf(taskId))
-        if (session["end"].is_null()) return session;
-    return std::nullopt;
+    return statusEvent(change["status"].get<std::string>());
 }
 
 Response created(Json record, std::string event) {
@@ -255,7 +247,7 @@ private:
     Response startTimer(long long id) {
         bodyOf(request_);
         existing(store_, Kind::Task, id);
-        if (openSessionOf(store_, id)) throw Conflict("the timer of task " + std::to_string(id) + " is already running");
+        if (store_.openSessionOf(id)) throw Conflict("the timer of task " + std::to_string(id) + " is already running");
         Json session = {{"id", store_.nextId(Kind::Session)}, {"task_id", id}, {"start", nowText()}, {"end", nullptr}};
         checkIdRoom(Kind::Session, session["id"].get<long long>());
         store_.put(Kind::Session, session);
@@ -265,7 +257,7 @@ private:
     Response pauseTimer(long long id) {
         bodyOf(request_);
         existing(store_, Kind::Task, id);
-        auto open = openSessionOf(store_, id);
+        auto open = store_.openSessionOf(id);
         if (!open) throw Conflict("the timer of task " + std::to_string(id) + " is not running");
         Json session = closed(*open);
         Json task = withStatus(id, "paused");
@@ -278,7 +270,7 @@ private:
         for (const auto& [name, value] : body.items())
             if (name != "status") throw BadRequest("unknown field \"" + name + "\"");
         existing(store_, Kind::Task, id);
-        auto open = openSessionOf(store_, id);
+        auto open = store_.openSessionOf(id);
         Json session = open ? closed(*open) : Json();
         Json task = withStatus(id, status.get_ref<const std::string&>().c_str());
         return {200,

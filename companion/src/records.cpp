@@ -14,9 +14,6 @@ namespace companion {
 
 namespace {
 
-constexpr std::array taskStatuses{"not_started", "in_progress", "paused", "blocked", "partial_done", "done"};
-constexpr std::array taskPriorities{"low", "medium", "high", "critical"};
-constexpr std::array projectTypes{"active_project", "project_idea"};
 constexpr std::array entityTypes{"task", "project", "system"};
 
 template <std::size_t N>
@@ -217,6 +214,12 @@ bool sameRecord(Kind kind, const Json& stored, const Json& sent) {
     if (kind == Kind::Session) return stored.value("task_id", Json()) == sent.value("task_id", Json()) && stored.value("start", Json()) == sent.value("start", Json());
     const char* name = kind == Kind::Project ? "name" : "title";
     return stored.value("created_at", Json()) == sent.value("created_at", Json()) && stored.value(name, Json()) == sent.value(name, Json());
+}
+
+const char* statusEvent(std::string_view status) {
+    if (status == "done") return "task_completed";
+    if (status == "partial_done") return "task_partial_done";
+    return "task_status_changed";
 }
 
 bool isTaskStatus(const Json& value) {

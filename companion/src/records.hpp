@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,7 +48,14 @@ Json changedSession(const Json& session, const Json& change);
 
 Json newActivity(const Json& body, long long id, const std::string& now);
 
+inline constexpr std::array taskStatuses{"not_started", "in_progress", "paused", "blocked", "partial_done", "done"};
+inline constexpr std::array taskPriorities{"low", "medium", "high", "critical"};
+inline constexpr std::array projectTypes{"active_project", "project_idea"};
+
 bool isTaskStatus(const Json& value);
+
+// The event a change of a task's status alone announces.
+const char* statusEvent(std::string_view status);
 
 enum class Kind { Task, Project, Session, Activity };
 

@@ -131,6 +131,15 @@ std::unordered_map<long long, std::string> Store::fieldOfAll(Kind kind, const ch
     return values;
 }
 
+std::optional<Json> Store::openSessionOf(long long taskId) {
+    Statement statement(db_,
+                        "SELECT body FROM records WHERE kind = 'session' AND json_extract(body, '$.task_id') = ?1 "
+                        "AND json_extract(body, '$.end') IS NULL ORDER BY id LIMIT 1");
+    statement.bind(1, taskId);
+    if (!statement.step()) return std::nullopt;
+    return Json::parse(statement.text(0));
+}
+
 std::vector<Json> Store::openSessions() {
     Statement statement(db_, "SELECT body FROM records WHERE kind = 'session' AND json_extract(body, '$.end') IS NULL ORDER BY id");
     return rows(statement);
@@ -161,10 +170,11 @@ bool Store::remove(Kind kind, long long id) {
     return sqlite3_changes(db_) > 0;
 }
 
-void Store::removeSessionsOf(long long taskId) {
+std::size_t Store::removeSessionsOf(long long taskId) {
     const char* where = "kind = 'session' AND json_extract(body, '$.task_id') = ?1";
     Statement(db_, (std::string("INSERT OR IGNORE INTO deleted_ids (kind, id) SELECT kind, id FROM records WHERE ") + where).c_str()).bind(1, taskId).step();
     Statement(db_, (std::string("DELETE FROM records WHERE ") + where).c_str()).bind(1, taskId).step();
+    return static_cast<std::size_t>(sqlite3_changes(db_));
 }
 
 void Store::clear(Kind kind) {

@@ -36,10 +36,13 @@ public:
     std::vector<Json> openSessions();
     // The sessions of a task, in id order.
     std::vector<Json> sessionsOf(long long taskId);
+    // The first of a task's sessions without an end.
+    std::optional<Json> openSessionOf(long long taskId);
     // Stores the record under its "id" (replacing one of that id).
     void put(Kind kind, const Json& record);
     bool remove(Kind kind, long long id);
-    void removeSessionsOf(long long taskId);
+    // How many there were.
+    std::size_t removeSessionsOf(long long taskId);
     void clear(Kind kind);
     // The ids of records that were removed and not stored again, in order: a window that still
     // holds one of them knows it was deleted here, not that it never arrived.

@@ -45,6 +45,15 @@ long long sessionLength(const nlohmann::json& session, long long now) {
     return stop && *stop > *start ? *stop - *start : 0;
 }
 
+Tracked trackedOn(const std::vector<nlohmann::json>& sessions, long long now) {
+    Tracked tracked{sessions.size()};
+    for (const auto& session : sessions) {
+        tracked.milliseconds += sessionLength(session, now);
+        tracked.running = tracked.running || session["end"].is_null();
+    }
+    return tracked;
+}
+
 std::string lengthText(long long milliseconds) {
     long long minutes = milliseconds / 60000;
     char text[48];

@@ -35,12 +35,7 @@ std::string line(const std::string& label, const std::string& value) {
 }
 
 std::string taskMarkdown(Store& store, const Json& task) {
-    long long now = nowMilliseconds(), tracked = 0;
-    bool running = false;
-    for (const auto& session : store.sessionsOf(task["id"])) {
-        tracked += sessionLength(session, now);
-        running = running || session["end"].is_null();
-    }
+    Tracked tracked = trackedOn(store.sessionsOf(task["id"]), nowMilliseconds());
     std::string md = "# Task " + task["id"].dump() + ": " + task["title"].get<std::string>() + "\n\n";
     md += line("Status", spaced(task["status"].get<std::string>()));
     md += line("Priority", task["priority"].get<std::string>());
@@ -51,7 +46,7 @@ std::string taskMarkdown(Store& store, const Json& task) {
     }
     if (task["due_date"].is_string()) md += line("Due", task["due_date"].get<std::string>());
     if (task["estimated_time"].is_number()) md += line("Estimate", lengthText(task["estimated_time"].get<long long>()));
-    md += line("Time tracked", lengthText(tracked) + (running ? " (timer running)" : ""));
+    md += line("Time tracked", lengthText(tracked.milliseconds) + (tracked.running ? " (timer running)" : ""));
     if (!task["tags"].empty()) {
         std::string tags;
         for (const auto& tag : task["tags"]) tags += (tags.empty() ? "" : ", ") + tag.get<std::string>();

@@ -23,7 +23,7 @@ Json nullable(const char* type) {
 Json listOf(Json items) {
     return {{"type", "array"}, {"items", std::move(items)}};
 }
-Json oneOf(const std::vector<std::string>& values, const char* description) {
+Json enumOf(Json values, const char* description) {
     return {{"type", "string"}, {"enum", values}, {"description", description}};
 }
 Json id(const char* description) {
@@ -35,8 +35,8 @@ const Json& taskSchema() {
         object({{"id", typed("integer")},
                 {"title", typed("string")},
                 {"description", nullable("string")},
-                {"status", oneOf(statuses, "the task's status")},
-                {"priority", oneOf(priorities, "the task's priority")},
+                {"status", enumOf(taskStatuses, "the task's status")},
+                {"priority", enumOf(taskPriorities, "the task's priority")},
                 {"project_id", nullable("integer")},
                 {"dependencies", listOf(typed("integer"))},
                 {"links", listOf(object({{"label", typed("string")}, {"url", typed("string")}}))},
@@ -53,7 +53,7 @@ const Json& projectSchema() {
                                        {"name", typed("string")},
                                        {"description", nullable("string")},
                                        {"color", typed("string")},
-                                       {"type", oneOf(projectTypes, "the project's type")},
+                                       {"type", enumOf(projectTypes, "the project's type")},
                                        {"created_at", typed("string")}},
                                       {"id", "name"});
     return schema;
@@ -75,7 +75,7 @@ Json taskFieldsSchema(bool creation) {
     Json fields = {
         {"title", typed("string", "a short title, not empty")},
         {"description", {{"type", {"string", "null"}}, {"description", "Markdown"}}},
-        {"priority", oneOf(priorities, "default medium")},
+        {"priority", enumOf(taskPriorities, "default medium")},
         {"project_id", {{"type", {"integer", "null"}}, {"description", "the project it belongs to; null for none"}}},
         {"tags", listOf(typed("string"))},
         {"due_date", {{"type", {"string", "null"}}, {"description", "a date (2026-12-20) or an ISO 8601 time"}}},
@@ -83,7 +83,7 @@ Json taskFieldsSchema(bool creation) {
         {"links", listOf(closed({{"label", typed("string")}, {"url", typed("string")}}, {"url"}))},
     };
     if (creation) {
-        fields["status"] = oneOf(statuses, "default not_started");
+        fields["status"] = enumOf(taskStatuses, "default not_started");
         fields["dependencies"] = {{"type", "array"}, {"items", id("a task this one waits for")}};
         return closed(fields, {"title"});
     }

@@ -14,7 +14,8 @@ Json closed(Json properties, std::vector<std::string> required = {});
 Json typed(const char* type, const char* description = nullptr);
 Json nullable(const char* type);
 Json listOf(Json items);
-Json oneOf(const std::vector<std::string>& values, const char* description);
+// A text from a fixed vocabulary, such as `taskStatuses`.
+Json enumOf(Json values, const char* description);
 Json id(const char* description);
 
 const Json& taskSchema();

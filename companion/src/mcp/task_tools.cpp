@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <glib.h>
 #include <map>
 #include <set>
@@ -61,6 +62,25 @@ Json savedProject(Work& work, const Json& project, const char* event, const char
     work.log(event, std::string(done) + " project: " + project["name"].get<std::string>(), "project",
              project["id"].get<long long>());
     return {{"project", project}};
+}
+
+// Each element of the list `name` (1 to 100 of them) made into a record by `make`, before anything
+// is stored: the first refusal names its place in the list, and nothing is changed.
+Json checkedBatch(const Json& args, const char* name, const char* elements, const char* element, const char* outcome,
+                  const std::function<Json(const Json&)>& make) {
+    const Json& list = argument(args, name);
+    if (!list.is_array() || list.empty() || list.size() > maxBatch)
+        throw Refusal(std::string("\"") + name + "\" must be a list of 1 to 100 " + elements);
+    Json made = Json::array();
+    for (std::size_t i = 0; i < list.size(); i++) {
+        try {
+            made.push_back(make(list[i]));
+        } catch (const std::exception& e) {
+            throw Refusal(std::string(element) + " " + std::to_string(i + 1) +
+                          " of the list: " + toolWording(e.what()) + "; nothing was " + outcome);
+        }
+    }
+    return made;
 }
 
 DependencyMap dependencyGraph(Store& store) {
@@ -142,13 +162,7 @@ Json listTasks(Work& work, const Json& args) {
 Json getTask(Work& work, const Json& args) {
     onlyFields(args, {"id"});
     Json task = work.task(argument(args, "id"));
-    long long now = nowMilliseconds(), total = 0;
-    bool running = false;
-    auto sessions = work.store().sessionsOf(task["id"]);
-    for (const auto& session : sessions) {
-        total += sessionLength(session, now);
-        running = running || session["end"].is_null();
-    }
+    Tracked tracked = trackedOn(work.store().sessionsOf(task["id"]), nowMilliseconds());
     Json dependencies = Json::array();
     for (const auto& dependency : task["dependencies"]) {
         if (auto found = work.store().get(Kind::Task, dependency))
@@ -157,33 +171,25 @@ Json getTask(Work& work, const Json& args) {
             dependencies.push_back({{"id", dependency}, {"title", nullptr}, {"status", "deleted"}});
     }
     return {{"task", task},
-            {"time_tracked_ms", total},
-            {"time_tracked", lengthText(total)},
-            {"sessions", sessions.size()},
-            {"timer_running", running},
+            {"time_tracked_ms", tracked.milliseconds},
+            {"time_tracked", lengthText(tracked.milliseconds)},
+            {"sessions", tracked.sessions},
+            {"timer_running", tracked.running},
             {"dependencies", dependencies},
             {"can_become", nextStatuses(task["status"].get<std::string>())}};
 }
 
 Json createTasks(Work& work, const Json& args) {
     onlyFields(args, {"tasks"});
-    const Json& list = argument(args, "tasks");
-    if (!list.is_array() || list.empty() || list.size() > maxBatch)
-        throw Refusal("\"tasks\" must be a list of 1 to 100 tasks, each with at least a title");
     const auto now = nowText();
     long long next = work.store().nextId(Kind::Task);
-    Json created = Json::array();
-    for (std::size_t i = 0; i < list.size(); i++) {
-        try {
-            Json task = newTask(taskBody(list[i], true), next++, now);
+    Json created =
+        checkedBatch(args, "tasks", "tasks, each with at least a title", "task", "created", [&](const Json& each) {
+            Json task = newTask(taskBody(each, true), next++, now);
             checkProject(work, task);
             for (const auto& dependency : task["dependencies"]) work.task(dependency);
-            created.push_back(task);
-        } catch (const std::exception& e) {
-            throw Refusal("task " + std::to_string(i + 1) + " of the list: " + toolWording(e.what()) +
-                          "; nothing was created");
-        }
-    }
+            return task;
+        });
     for (const auto& task : created) work.put(Kind::Task, task);
     if (created.size() == 1) {
         work.announce("task_created", created[0]);
@@ -198,27 +204,18 @@ Json createTasks(Work& work, const Json& args) {
 
 Json updateTasks(Work& work, const Json& args) {
     onlyFields(args, {"updates"});
-    const Json& list = argument(args, "updates");
-    if (!list.is_array() || list.empty() || list.size() > maxBatch)
-        throw Refusal("\"updates\" must be a list of 1 to 100 changes, each with the task's id");
     const auto now = nowText();
-    Json changed = Json::array();
     std::set<long long> seen;
-    for (std::size_t i = 0; i < list.size(); i++) {
-        const Json& update = list[i];
-        try {
+    Json changed =
+        checkedBatch(args, "updates", "changes, each with the task's id", "change", "changed", [&](const Json& update) {
             if (!update.is_object()) throw Refusal("it must be an object with the task's id and the fields to change");
             Json task = work.task(argument(update, "id"));
             if (!seen.insert(task["id"].get<long long>()).second)
                 throw Refusal("task " + task["id"].dump() + " is named twice");
             Json next = changedTask(task, taskBody(update, false), now);
             checkProject(work, next);
-            changed.push_back(next);
-        } catch (const std::exception& e) {
-            throw Refusal("change " + std::to_string(i + 1) + " of the list: " + toolWording(e.what()) +
-                          "; nothing was changed");
-        }
-    }
+            return next;
+        });
     for (const auto& task : changed) {
         work.put(Kind::Task, task);
         work.announce("task_updated", task);
@@ -231,12 +228,11 @@ Json deleteTask(Work& work, const Json& args) {
     onlyFields(args, {"id"});
     Json task = work.task(argument(args, "id"));
     long long id = task["id"];
-    auto sessions = work.store().sessionsOf(id);
     work.store().remove(Kind::Task, id);
-    work.store().removeSessionsOf(id);
+    std::size_t sessions = work.store().removeSessionsOf(id);
     work.announce("task_deleted", {{"id", id}});
     work.log("task_deleted", "Deleted: " + task["title"].get<std::string>(), "task", std::nullopt);
-    return {{"deleted", brief(task)}, {"sessions_deleted", sessions.size()}};
+    return {{"deleted", brief(task)}, {"sessions_deleted", sessions}};
 }
 
 Json setTaskStatus(Work& work, const Json& args) {
@@ -253,33 +249,22 @@ Json setTaskStatus(Work& work, const Json& args) {
     // As in the window: done and partial done end the running session, in progress starts one.
     Json session = nullptr;
     if (next == "done" || next == "partial_done") {
-        if (auto open = work.openSession(id)) {
+        if (auto open = work.store().openSessionOf(id)) {
             session = work.closeSession(*open, now);
             work.announce("timer_paused", {{"session", session}});
         }
-    } else if (next == "in_progress" && !work.openSession(id)) {
+    } else if (next == "in_progress" && !work.store().openSessionOf(id)) {
         session = work.openNewSession(id, now);
         work.announce("timer_started", {{"session", session}});
     }
-    const std::string title = task["title"];
-    if (next == "done")
-        work.log("task_completed", "Completed: " + title, "task", id);
-    else if (next == "partial_done")
-        work.log("task_partial_done", "Partial done: " + title, "task", id);
-    else
-        work.log("task_status_changed", title + " → " + spaced(next), "task", id);
+    logStatusChange(work, task);
     return {{"task", task}, {"session", session}, {"changed", true}};
 }
 
 Json listProjects(Work& work, const Json& args) {
     onlyFields(args, {"type"});
     std::optional<std::string> type;
-    if (args.contains("type")) {
-        if (!args["type"].is_string() ||
-            std::ranges::find(projectTypes, args["type"].get<std::string>()) == projectTypes.end())
-            throw Refusal("\"type\" must be active_project or project_idea");
-        type = args["type"];
-    }
+    if (args.contains("type")) type = oneOf(args["type"], "type", projectTypes);
     std::map<long long, std::pair<int, int>> counts;
     work.store().eachAfter(Kind::Task, 0, [&](Json task) {
         if (auto project = idOf(task["project_id"])) {

@@ -21,7 +21,7 @@ Json startTimer(Work& work, const Json& args) {
     onlyFields(args, {"task_id"});
     Json task = work.task(argument(args, "task_id"));
     long long id = task["id"];
-    if (auto open = work.openSession(id))
+    if (auto open = work.store().openSessionOf(id))
         throw Refusal("the timer of task " + std::to_string(id) + " is already running (since " +
                       open->at("start").get<std::string>() + "); pause_timer or stop_timer ends it");
     const std::string previous = task["status"];
@@ -41,7 +41,7 @@ Json pauseTimer(Work& work, const Json& args) {
     onlyFields(args, {"task_id"});
     Json task = work.task(argument(args, "task_id"));
     long long id = task["id"];
-    auto open = work.openSession(id);
+    auto open = work.store().openSessionOf(id);
     if (!open) throw Refusal("the timer of task " + std::to_string(id) + " is not running; start_timer starts it");
     const auto now = nowText();
     Json session = work.closeSession(*open, now);
@@ -55,21 +55,16 @@ Json stopTimer(Work& work, const Json& args) {
     onlyFields(args, {"task_id", "status"});
     Json task = work.task(argument(args, "task_id"));
     long long id = task["id"];
-    std::string finalStatus = args.contains("status") ? status(args["status"], "status") : "done";
-    if (finalStatus != "done" && finalStatus != "partial_done")
-        throw Refusal("\"status\" must be done or partial_done");
+    static constexpr std::array endings{"done", "partial_done"};
+    std::string finalStatus = args.contains("status") ? oneOf(args["status"], "status", endings) : "done";
     const std::string previous = task["status"];
     if (previous != finalStatus && !canTransition(previous, finalStatus)) throw notAllowed(task, finalStatus);
     const auto now = nowText();
-    auto open = work.openSession(id);
+    auto open = work.store().openSessionOf(id);
     Json session = open ? work.closeSession(*open, now) : Json();
     task = withStatus(work, task, finalStatus, now);
     work.announce("timer_stopped", {{"session", session}, {"task_id", id}, {"task_status", finalStatus}});
-    const std::string title = task["title"];
-    if (finalStatus == "done")
-        work.log("task_completed", "Completed: " + title, "task", id);
-    else
-        work.log("task_partial_done", "Partial done: " + title, "task", id);
+    logStatusChange(work, task);
     return {{"session", session}, {"task", task}};
 }
 
@@ -107,9 +102,9 @@ Json logTime(Work& work, const Json& args) {
     long long id = task["id"];
     long long start = moment(args, "start"), end = moment(args, "end");
     if (end <= start) throw Refusal("\"end\" must be after \"start\"");
-    if (end > nowMilliseconds() + 60000)
-        throw Refusal("\"end\" is in the future; log_time records time already spent (start_timer times work now)");
     long long now = nowMilliseconds();
+    if (end > now + 60000)
+        throw Refusal("\"end\" is in the future; log_time records time already spent (start_timer times work now)");
     for (const auto& session : work.store().sessionsOf(id)) {
         long long from = millisecondsOf(session["start"]).value_or(0);
         long long to = from + sessionLength(session, now);

@@ -20,12 +20,6 @@ void Work::log(const std::string& action, const std::string& title, const char* 
     announce("activity_logged", entry);
 }
 
-std::optional<Json> Work::openSession(long long taskId) {
-    for (auto& session : store_.sessionsOf(taskId))
-        if (session["end"].is_null()) return session;
-    return std::nullopt;
-}
-
 Json Work::closeSession(Json session, const std::string& now) {
     session["end"] = now;
     store_.put(Kind::Session, session);
@@ -67,13 +61,6 @@ void onlyFields(const Json& args, std::initializer_list<const char*> names) {
 std::string text(const Json& args, const char* name) {
     const Json& value = argument(args, name);
     if (!value.is_string()) throw Refusal(std::string("\"") + name + "\" must be text");
-    return value;
-}
-
-std::string status(const Json& value, const char* name) {
-    if (!value.is_string() || std::ranges::find(statuses, value.get<std::string>()) == statuses.end())
-        throw Refusal(std::string("\"") + name +
-                      "\" must be one of not_started, in_progress, paused, blocked, partial_done, done");
     return value;
 }
 
@@ -124,17 +111,22 @@ Json taskBody(const Json& fields, bool creation) {
     return body;
 }
 
-const char* statusEvent(const std::string& status) {
-    if (status == "done") return "task_completed";
-    if (status == "partial_done") return "task_partial_done";
-    return "task_status_changed";
-}
-
 Json withStatus(Work& work, Json task, const std::string& status, const std::string& now) {
     task["status"] = status;
     task["updated_at"] = now;
     work.put(Kind::Task, task);
     return task;
+}
+
+void logStatusChange(Work& work, const Json& task) {
+    const std::string status = task["status"], title = task["title"];
+    long long id = task["id"];
+    if (status == "done")
+        work.log("task_completed", "Completed: " + title, "task", id);
+    else if (status == "partial_done")
+        work.log("task_partial_done", "Partial done: " + title, "task", id);
+    else
+        work.log("task_status_changed", title + " → " + spaced(status), "task", id);
 }
 
 void checkProject(Work& work, const Json& task) {

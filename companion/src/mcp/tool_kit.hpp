@@ -6,6 +6,8 @@
 #include "records.hpp"
 #include "store.hpp"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,10 +20,6 @@ struct Refusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-inline const std::vector<std::string> statuses{"not_started", "in_progress",  "paused",
-                                               "blocked",     "partial_done", "done"};
-inline const std::vector<std::string> priorities{"low", "medium", "high", "critical"};
-inline const std::vector<std::string> projectTypes{"active_project", "project_idea"};
 constexpr int maxBatch = 100;
 constexpr int defaultPage = 50;
 constexpr int maxPage = 200;
@@ -43,7 +41,6 @@ public:
     void log(const std::string& action, const std::string& title, const char* entityType,
              std::optional<long long> entityId);
 
-    std::optional<Json> openSession(long long taskId);
     Json closeSession(Json session, const std::string& now);
     Json openNewSession(long long taskId, const std::string& start);
 
@@ -64,7 +61,19 @@ const Json& argument(const Json& args, const char* name);
 // Refuses an argument not in `names`, naming the ones the tool takes.
 void onlyFields(const Json& args, std::initializer_list<const char*> names);
 std::string text(const Json& args, const char* name);
-std::string status(const Json& value, const char* name);
+// One of `values` (a fixed vocabulary), or a refusal that lists them.
+template <std::size_t N>
+std::string oneOf(const Json& value, const char* name, const std::array<const char*, N>& values) {
+    if (std::ranges::find_if(values, [&](const char* v) { return value.is_string() && value == v; }) == values.end()) {
+        std::string list;
+        for (const char* v : values) list += (list.empty() ? "" : ", ") + std::string(v);
+        throw Refusal(std::string("\"") + name + "\" must be one of " + list);
+    }
+    return value;
+}
+inline std::string status(const Json& value, const char* name) {
+    return oneOf(value, name, taskStatuses);
+}
 // An ISO 8601 time as milliseconds.
 long long moment(const Json& args, const char* name);
 // Errors of the shared record checks name the window's fields; these are the names the tools use.
@@ -74,9 +83,9 @@ Json taskBody(const Json& fields, bool creation);
 
 // ---- Changes
 
-// What a task change announces: a change of the status alone has events of its own.
-const char* statusEvent(const std::string& status);
 Json withStatus(Work& work, Json task, const std::string& status, const std::string& now);
+// The activity entry of a task's new status, worded as the window words it.
+void logStatusChange(Work& work, const Json& task);
 // Refuses a task whose project does not exist.
 void checkProject(Work& work, const Json& task);
 // The refusal for a move the status rules do not allow, saying what to do instead.

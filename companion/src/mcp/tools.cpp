@@ -39,7 +39,7 @@ std::vector<Tool> toolTable() {
         {"name", typed("string", "not empty")},
         {"description", nullable("string")},
         {"color", {{"type", "string"}, {"pattern", "^#[0-9a-fA-F]{6}$"}, {"description", "#rrggbb"}}},
-        {"type", oneOf(projectTypes, "default active_project")}};
+        {"type", enumOf(projectTypes, "default active_project")}};
     Json projectChange = projectFields;
     projectChange["id"] = id("the project to change");
     Json listedProject = projectSchema();
@@ -58,7 +58,7 @@ std::vector<Tool> toolTable() {
          "project_id, tag, text (found in the title or description, any case), due_before (an ISO time), and ready "
          "(not done and every dependency done). When more match, the answer has nextCursor: pass it as cursor for the "
          "next page.",
-         closed({{"status", oneOf(statuses, "only tasks of this status")},
+         closed({{"status", enumOf(taskStatuses, "only tasks of this status")},
                  {"project_id", id("only tasks of this project")},
                  {"tag", typed("string", "only tasks with this tag")},
                  {"text", typed("string", "only tasks whose title or description contains this")},
@@ -102,7 +102,7 @@ std::vector<Tool> toolTable() {
          "paused, blocked, partial_done, done; paused → in_progress, blocked, partial_done, done; blocked → "
          "not_started, in_progress; partial_done → in_progress, done; done → in_progress. Done and partial_done end a "
          "running timer; in_progress starts one.",
-         closed({{"id", id("the task")}, {"status", oneOf(statuses, "the new status")}}, {"id", "status"}),
+         closed({{"id", id("the task")}, {"status", enumOf(taskStatuses, "the new status")}}, {"id", "status"}),
          object({{"task", taskSchema()}, {"session", nullableSession()}, {"changed", typed("boolean")}},
                 {"task", "changed"}),
          false, false, true, setTaskStatus},
@@ -115,7 +115,7 @@ std::vector<Tool> toolTable() {
          false, true, false, deleteTask},
         {"list_projects", "List projects",
          "Lists the projects, with how many tasks each has and how many of them are done.",
-         closed({{"type", oneOf(projectTypes, "only projects of this type")}}),
+         closed({{"type", enumOf(projectTypes, "only projects of this type")}}),
          object({{"projects", listOf(listedProject)}}, {"projects"}), true, false, true, listProjects},
         {"create_project", "Create a project", "Creates a project.", closed(projectFields, {"name"}),
          object({{"project", projectSchema()}}, {"project"}), false, false, false, createProject},
