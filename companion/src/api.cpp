@@ -15,10 +15,6 @@ struct NotFound : std::runtime_error {
 struct Conflict : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-// Every id the window can hold exactly has been given out.
-struct IdsUsedUp : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 std::vector<std::string_view> segmentsOf(std::string_view path) {
     std::vector<std::string_view> segments;
@@ -49,21 +45,6 @@ Json bodyOf(const Request& request) {
     if (body.is_discarded()) throw BadRequest("the body is not JSON");
     if (!body.is_object()) throw BadRequest("the body must be a JSON object");
     return body;
-}
-
-const char* labelOf(Kind kind) {
-    switch (kind) {
-    case Kind::Task: return "task";
-    case Kind::Project: return "project";
-    case Kind::Session: return "session";
-    case Kind::Activity: return "activity entry";
-    }
-    return "record";
-}
-
-// Refuses a new record whose id the window could not hold exactly (above 2^53 - 1).
-void checkIdRoom(Kind kind, long long id) {
-    if (id > maxId) throw IdsUsedUp(std::string("no ") + labelOf(kind) + " ids are left");
 }
 
 Json existing(Store& store, Kind kind, long long id) {
@@ -313,6 +294,7 @@ private:
             payload = {{"origin", origin}};
         }
         for (Kind kind : {Kind::Task, Kind::Project, Kind::Session, Kind::Activity}) store_.clear(kind);
+        store_.forgetRemembered();
         return {200, {{"ok", true}}, {{"data_cleared", payload}}};
     }
 

@@ -210,6 +210,20 @@ std::optional<long long> idOf(const Json& value) {
     return id;
 }
 
+const char* labelOf(Kind kind) {
+    switch (kind) {
+    case Kind::Task: return "task";
+    case Kind::Project: return "project";
+    case Kind::Session: return "session";
+    case Kind::Activity: return "activity entry";
+    }
+    return "record";
+}
+
+void checkIdRoom(Kind kind, long long id) {
+    if (id > maxId) throw IdsUsedUp(std::string("no ") + labelOf(kind) + " ids are left");
+}
+
 bool sameRecord(Kind kind, const Json& stored, const Json& sent) {
     if (kind == Kind::Session) return stored.value("task_id", Json()) == sent.value("task_id", Json()) && stored.value("start", Json()) == sent.value("start", Json());
     const char* name = kind == Kind::Project ? "name" : "title";

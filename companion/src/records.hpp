@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,6 +59,16 @@ bool isTaskStatus(const Json& value);
 const char* statusEvent(std::string_view status);
 
 enum class Kind { Task, Project, Session, Activity };
+
+// "task", "activity entry".
+const char* labelOf(Kind kind);
+
+// Every id the window can hold exactly has been given out.
+struct IdsUsedUp : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Refuses a new record whose id the window could not hold exactly (above maxId).
+void checkIdRoom(Kind kind, long long id);
 
 // Whether a creation sent again names the record already stored under its id: the same creation
 // time and title (tasks) or name (projects), or the same task and start (sessions).

@@ -251,4 +251,8 @@ void Store::remember(const std::string& key, const Json& answer) {
     Statement(db_, "INSERT OR REPLACE INTO idempotency_keys (key, answer) VALUES (?1, ?2)").bind(1, key).bind(2, answer.dump()).step();
 }
 
+void Store::forgetRemembered() {
+    exec("DELETE FROM idempotency_keys");
+}
+
 }  // namespace companion

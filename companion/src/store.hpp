@@ -68,6 +68,8 @@ public:
     // The answer kept for an idempotency key, and keeping one.
     std::optional<Json> remembered(const std::string& key);
     void remember(const std::string& key, const Json& answer);
+    // Forgets every kept answer (when all data is cleared).
+    void forgetRemembered();
 
     // Runs `work` in one transaction: all of it is stored, or none when it throws. `readOnly` work
     // sees one state of the file without holding up writers (of this process or another).

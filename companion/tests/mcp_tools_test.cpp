@@ -1,4 +1,6 @@
+#include "mcp/markdown.hpp"
 #include "mcp/protocol.hpp"
+#include "mcp/resources.hpp"
 #include "mcp/task_rules.hpp"
 #include "mcp/tools.hpp"
 
@@ -181,6 +183,25 @@ TEST_F(ToolsTest, LogTimeIsCountedOnceForARetriedKey) {
     EXPECT_EQ(refusal("log_time", other).substr(0, 33), "that time overlaps session 1 of t");
 }
 
+TEST_F(ToolsTest, ALoggedEntryDeletedSinceIsRecordedAgainAndAClearForgetsTheKeys) {
+    seed();
+    Json args = {{"task_id", 2},
+                 {"start", "2026-12-14T09:00:00Z"},
+                 {"end", "2026-12-14T10:30:00Z"},
+                 {"idempotency_key", "entry-1"}};
+    long long first = call("log_time", args)["session"]["id"];
+    store.remove(Kind::Session, first);
+    auto retried = call("log_time", args);
+    EXPECT_FALSE(retried["replayed"].get<bool>());
+    EXPECT_GT(retried["session"]["id"].get<long long>(), first);
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"timer_stopped", "activity_logged"}));
+    EXPECT_EQ(store.all(Kind::Session), std::vector<Json>{retried["session"]});
+    EXPECT_TRUE(call("log_time", args)["replayed"].get<bool>());
+
+    ASSERT_EQ(Api(store).handle({"POST", "/api/clear-data", ""}).status, 200);
+    EXPECT_FALSE(store.remembered("log_time entry-1"));
+}
+
 TEST_F(ToolsTest, ReportsHoursPerTaskProjectAndDay) {
     seed();
     call(
@@ -223,6 +244,141 @@ TEST_F(ToolsTest, ListsTasksByFilterAndPage) {
     EXPECT_FALSE(rest.contains("nextCursor"));
 }
 
+TEST_F(ToolsTest, TheTextFilterIgnoresCaseAndUnicodeForms) {
+    call("create_tasks", {{"tasks",
+                           {{{"title", "Über-Planung"}},
+                            {{"title", "Cafe\u0301 au lait"}},  // the accent as a combining mark
+                            {{"title", "Straße bauen"}},
+                            {{"title", "Chores"}, {"description", "ΣΊΣΥΦΟΣ"}}}}});
+    const std::vector<std::pair<std::string, std::vector<long long>>> cases{
+        {"über", {1}},
+        {"ÜBER-pl", {1}},
+        {"U\u0308ber", {1}},
+        {"café", {2}},
+        {"CAFÉ AU", {2}},
+        {"cafe au", {}},
+        {"strasse", {3}},
+        {"STRASSE", {3}},
+        {"σίσυφος", {4}},
+        {"chores", {4}},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::vector<long long> found;
+        Json listed = call("list_tasks", {{"text", text}});
+        for (const auto& task : listed["tasks"]) found.push_back(task["id"]);
+        EXPECT_EQ(found, expected) << text;
+    }
+}
+
+TEST_F(ToolsTest, WholeNumbersWrittenAsDecimalsAreIntegers) {
+    seed();
+    EXPECT_EQ(call("get_task", Json::parse(R"({"id":1.0})"))["task"]["id"], 1);
+    EXPECT_EQ(call("get_task", Json::parse(R"({"id":2e0})"))["task"]["id"], 2);
+    EXPECT_EQ(call("list_tasks", Json::parse(R"({"limit":2.0e0})"))["tasks"].size(), 2u);
+    EXPECT_EQ(call("time_report", Json::parse(R"({"from":"2026-12-13","to":"2026-12-15","utc_offset_minutes":120.0})"))
+                  ["total_ms"],
+              0);
+    auto created = call("create_tasks", Json::parse(R"({"tasks":[{"title":"T","dependencies":[1.0,3e0],
+                                                     "project_id":1.0,"estimated_minutes":2.0}]})"));
+    EXPECT_EQ(created["tasks"][0]["dependencies"].dump(), "[1,3]");
+    EXPECT_EQ(store.get(Kind::Task, 4)->at("project_id").dump(), "1");
+    EXPECT_TRUE(call("add_dependency", Json::parse(R"({"task_id":4.0,"depends_on":2e0})"))["changed"].get<bool>());
+
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {R"({"id":1.5})", "the task id must be a positive whole number"},
+        {R"({"id":1e300})", "the task id must be a positive whole number"},
+        {R"({"id":-1.0})", "the task id must be a positive whole number"},
+    };
+    for (const auto& [args, message] : refused) EXPECT_EQ(refusal("get_task", Json::parse(args)), message) << args;
+    for (const char* limit : {"2.5", "1e300", "0.0"})
+        EXPECT_EQ(refusal("list_tasks", Json::parse(std::string(R"({"limit":)") + limit + "}")),
+                  "\"limit\" must be a whole number from 1 to 200")
+            << limit;
+}
+
+TEST_F(ToolsTest, IdsAboveTheWindowsCeilingAreRefused) {
+    seed();
+    const Json above = maxId + 1;
+    const std::vector<std::pair<std::string, Json>> cases{
+        {"get_task", {{"id", above}}},
+        {"delete_task", {{"id", Json::parse("1e16")}}},
+        {"set_task_status", {{"id", above}, {"status", "blocked"}}},
+        {"update_tasks", {{"updates", {{{"id", above}, {"title", "X"}}}}}},
+        {"update_tasks", {{"updates", {{{"id", 1}, {"project_id", above}}}}}},
+        {"create_tasks", {{"tasks", {{{"title", "T"}, {"dependencies", {above}}}}}}},
+        {"create_tasks", {{"tasks", {{{"title", "T"}, {"project_id", above}}}}}},
+        {"add_dependency", {{"task_id", 1}, {"depends_on", above}}},
+        {"remove_dependency", {{"task_id", above}, {"depends_on", 1}}},
+        {"update_project", {{"id", above}, {"name", "X"}}},
+        {"list_tasks", {{"project_id", above}}},
+        {"start_timer", {{"task_id", above}}},
+        {"log_time",
+         {{"task_id", above}, {"start", "2026-12-14T09:00:00Z"}, {"end", "2026-12-14T10:00:00Z"},
+          {"idempotency_key", "k"}}},
+    };
+    for (const auto& [tool, args] : cases) EXPECT_NE(refusal(tool, args), "") << tool << " " << args.dump();
+    EXPECT_EQ(store.all(Kind::Task).size(), 3u);
+}
+
+// Once another program took the last id the window can hold, a new record of that kind is refused
+// and nothing is stored.
+TEST(ToolsIdCeiling, NewRecordsStopAtTheLastId) {
+    const std::string now = "2026-12-15T08:00:00.000Z";
+    struct Case {
+        Kind full;
+        const char* tool;
+        Json args;
+        const char* refusal;
+    };
+    const std::vector<Case> cases{
+        {Kind::Task, "create_tasks", {{"tasks", {{{"title", "T"}}}}},
+         "task 1 of the list: no task ids are left; nothing was created"},
+        {Kind::Project, "create_project", {{"name", "P"}}, "no project ids are left"},
+        {Kind::Session, "start_timer", {{"task_id", 1}}, "no session ids are left"},
+        {Kind::Session,
+         "log_time",
+         {{"task_id", 1}, {"start", "2026-12-14T09:00:00Z"}, {"end", "2026-12-14T10:00:00Z"}, {"idempotency_key", "k"}},
+         "no session ids are left"},
+        {Kind::Activity, "update_tasks", {{"updates", {{{"id", 1}, {"title", "U"}}}}}, "no activity entry ids are left"},
+    };
+    for (const auto& c : cases) {
+        Store store(":memory:");
+        store.put(Kind::Task, newTask({{"title", "T"}}, 1, now));
+        switch (c.full) {
+        case Kind::Task: store.put(Kind::Task, newTask({{"title", "Last"}}, maxId, now)); break;
+        case Kind::Project: store.put(Kind::Project, newProject({{"name", "Last"}}, maxId, now)); break;
+        case Kind::Session: store.put(Kind::Session, newSession({{"taskId", 2}, {"start", now}, {"end", now}}, maxId)); break;
+        case Kind::Activity: store.put(Kind::Activity, newActivity({{"action", "a"}, {"title", "Last"}}, maxId, now)); break;
+        }
+        auto counts = [&] {
+            std::vector<std::size_t> sizes;
+            for (Kind kind : {Kind::Task, Kind::Project, Kind::Session, Kind::Activity}) sizes.push_back(store.all(kind).size());
+            return sizes;
+        };
+        auto before = counts();
+        auto answer = Tools(store, true).call(c.tool, c.args, "");
+        EXPECT_EQ(answer.refusal, c.refusal) << c.tool;
+        EXPECT_EQ(counts(), before) << c.tool;
+        EXPECT_EQ(store.lastQueued(), 0) << c.tool;
+    }
+}
+
+TEST_F(ToolsTest, RefusesACycleThroughAVeryLongChainBriefly) {
+    // Deeper than a search that recursed could go on a thread's stack; REST builds such chains unchecked.
+    constexpr long long depth = 200000;
+    store.transaction([&] {
+        for (long long id = 1; id <= depth; id++) {
+            Json task = newTask({{"title", "Step"}}, id, "2026-12-15T08:00:00.000Z");
+            if (id > 1) task["dependencies"] = {id - 1};
+            store.put(Kind::Task, task);
+        }
+    });
+    EXPECT_EQ(refusal("add_dependency", {{"task_id", 1}, {"depends_on", depth}}),
+              "adding 200000 would make a cycle 200000 → 199999 → 199998 → … → 1 → 200000; remove one of those "
+              "dependencies first");
+    EXPECT_TRUE(call("add_dependency", {{"task_id", depth}, {"depends_on", 1}})["changed"].get<bool>());
+}
+
 TEST_F(ToolsTest, DeletingATaskTakesItsSessions) {
     seed();
     call("start_timer", {{"task_id", 3}});
@@ -251,7 +407,13 @@ TEST(TaskRules, FindsTheCycleAnAddedDependencyWouldClose) {
     EXPECT_EQ(cycleIfAdded(graph, 3, 1), (std::vector<long long>{1, 2, 3, 1}));
     EXPECT_EQ(cycleIfAdded(graph, 3, 4), (std::vector<long long>{4, 1, 2, 3, 4}));
     EXPECT_FALSE(cycleIfAdded(graph, 1, 3));
+    DependencyMap diamond{{1, {2, 3}}, {2, {4}}, {3, {4}}, {4, {5}}, {5, {}}};
+    EXPECT_FALSE(cycleIfAdded(diamond, 6, 1));
+    EXPECT_EQ(cycleIfAdded(diamond, 5, 1), (std::vector<long long>{1, 2, 4, 5, 1}));
+
     EXPECT_EQ(pathText({7, 3, 7}), "7 → 3 → 7");
+    EXPECT_EQ(pathText({1, 2, 3, 4, 5, 1}), "1 → 2 → 3 → 4 → 5 → 1");
+    EXPECT_EQ(pathText({1, 2, 3, 4, 5, 6, 1}), "1 → 2 → 3 → … → 6 → 1");
 }
 
 class ProtocolTest : public ::testing::Test {
@@ -335,6 +497,95 @@ TEST_F(ProtocolTest, ReadsTasksAndProjectsAsMarkdown) {
     EXPECT_EQ(send(request("resources/read", {{"uri", "zandrel://task/9"}}))["error"]["code"], resourceNotFound);
     EXPECT_EQ(send(request("resources/read", stateless({{"uri", "zandrel://task/9"}})))["error"]["code"],
               invalidParams);
+}
+
+TEST(Markdown, UserTextAddsNoStructureAndNoLinkButToTheWebOrMail) {
+    const std::vector<std::pair<std::string, std::string>> inline_{
+        {"Plain words, 1.5 - 2", "Plain words, 1.5 - 2"},
+        {"x](javascript:alert(1))", "x\\]\\(javascript:alert\\(1\\)\\)"},
+        {"*bold* _it_ `code` <b>", "\\*bold\\* \\_it\\_ \\`code\\` \\<b\\>"},
+        {"a | b ~~c~~ ![i] &#106; \\", "a \\| b \\~\\~c\\~\\~ \\!\\[i\\] \\&\\#106; \\\\"},
+        {"two\nlines\r\n# Heading", "two lines  \\# Heading"},
+    };
+    for (const auto& [text, escaped] : inline_) EXPECT_EQ(inlineText(text), escaped) << text;
+
+    const std::vector<std::tuple<std::string, std::string, std::string>> links{
+        {"Docs", "https://example.test/a b>c", "[Docs](<https://example.test/a%20b%3Ec>)"},
+        {"Mail", "MAILTO:me@example.test", "[Mail](<MAILTO:me@example.test>)"},
+        {"", "http://example.test", "[http://example.test](<http://example.test>)"},
+        {"x](javascript:alert(1))", "https://example.test",
+         "[x\\]\\(javascript:alert\\(1\\)\\)](<https://example.test>)"},
+        {"Run", "javascript:alert(1)", "Run (javascript:alert\\(1\\))"},
+        {" https://example.test", " https://example.test", " https://example.test"},
+        {"Data", "data:text/html,<script>", "Data (data:text/html,\\<script\\>)"},
+    };
+    for (const auto& [label, url, markdown] : links) EXPECT_EQ(link(label, url), markdown) << url;
+
+    EXPECT_EQ(fenced("# not a heading", "markdown"), "```markdown\n# not a heading\n```\n");
+    EXPECT_EQ(fenced("a\n````\nb\n", "markdown"), "`````markdown\na\n````\nb\n`````\n");
+}
+
+TEST(Resources, EscapeWhatUsersWroteAndBoundNumbers) {
+    Store store(":memory:");
+    const std::string now = "2026-12-15T08:00:00.000Z";
+    store.put(Kind::Project, newProject({{"name", "**Loud** # project"}, {"description", "## Goals\n- [ ] all"}}, 1, now));
+    store.put(Kind::Task, newTask({{"title", "Other [task]"}, {"projectId", 1}}, 2, now));
+    store.put(Kind::Task,
+              newTask({{"title", "Pay](javascript:alert(1)) #"},
+                       {"projectId", 1},
+                       {"dependencies", {2}},
+                       {"tags", {"a|b", "<i>"}},
+                       {"estimatedTime", 1e300},
+                       {"links",
+                        {{{"label", "bank](javascript:alert(1))"}, {"url", "https://bank.test/pay?a=1&b=2"}},
+                         {{"label", "run"}, {"url", "JavaScript:alert(1)"}}}},
+                       {"description", "[x](javascript:alert(1))\n```\n# Injected\n"}},
+                      3, now));
+    auto text = [&](const char* uri) { return (*readResource(store, uri))["contents"][0]["text"].get<std::string>(); };
+    EXPECT_EQ(text("zandrel://task/3"),
+              "# Task 3: Pay\\]\\(javascript:alert\\(1\\)\\) \\#\n"
+              "\n"
+              "- Status: not started\n"
+              "- Priority: medium\n"
+              "- Project: \\*\\*Loud\\*\\* \\# project (zandrel://project/1)\n"
+              "- Estimate: more than 166666 h 40 min\n"
+              "- Time tracked: 0 s\n"
+              "- Tags: a\\|b, \\<i\\>\n"
+              "\n"
+              "## Depends on\n"
+              "\n"
+              "- zandrel://task/2 Other \\[task\\] (not started)\n"
+              "\n"
+              "## Links\n"
+              "\n"
+              "- [bank\\]\\(javascript:alert\\(1\\)\\)](<https://bank.test/pay?a=1&b=2>)\n"
+              "- run (JavaScript:alert\\(1\\))\n"
+              "\n"
+              "## Description\n"
+              "\n"
+              "````markdown\n"
+              "[x](javascript:alert(1))\n"
+              "```\n"
+              "# Injected\n"
+              "````\n");
+    EXPECT_EQ(text("zandrel://project/1"),
+              "# Project 1: \\*\\*Loud\\*\\* \\# project\n"
+              "\n"
+              "- Type: active\n"
+              "- Colour: #863bff\n"
+              "- Tasks: 2, 0 done\n"
+              "\n"
+              "## Description\n"
+              "\n"
+              "```markdown\n"
+              "## Goals\n"
+              "- [ ] all\n"
+              "```\n"
+              "\n"
+              "## Tasks\n"
+              "\n"
+              "- zandrel://task/2 Other \\[task\\] (not started)\n"
+              "- zandrel://task/3 Pay\\]\\(javascript:alert\\(1\\)\\) \\# (not started)\n");
 }
 
 TEST_F(ProtocolTest, AnswersMalformedMessagesWithJsonRpcErrors) {

@@ -1,9 +1,13 @@
 #include "mcp/resources.hpp"
 
 #include "mcp/clock.hpp"
+#include "mcp/markdown.hpp"
 #include "mcp/task_rules.hpp"
+#include "mcp/tool_kit.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace companion::mcp {
@@ -34,22 +38,39 @@ std::string line(const std::string& label, const std::string& value) {
     return "- " + label + ": " + value + "\n";
 }
 
+// Bounded by what the tools take: REST stores any number, which would not fit the text's integers.
+std::string estimateText(double milliseconds) {
+    constexpr double most = maxEstimateMinutes * 60000;
+    if (milliseconds > most) return "more than " + lengthText(static_cast<long long>(most));
+    return lengthText(std::llround(std::max(milliseconds, 0.0)));
+}
+
+std::string titleOf(const Json& record, const char* field) {
+    return inlineText(record[field].get<std::string>());
+}
+
+std::string description(const Json& record) {
+    const Json& text = record["description"];
+    if (!text.is_string() || text.get<std::string>().empty()) return "";
+    return "\n## Description\n\n" + fenced(text.get<std::string>(), "markdown");
+}
+
 std::string taskMarkdown(Store& store, const Json& task) {
     Tracked tracked = trackedOn(store.sessionsOf(task["id"]), nowMilliseconds());
-    std::string md = "# Task " + task["id"].dump() + ": " + task["title"].get<std::string>() + "\n\n";
+    std::string md = "# Task " + task["id"].dump() + ": " + titleOf(task, "title") + "\n\n";
     md += line("Status", spaced(task["status"].get<std::string>()));
     md += line("Priority", task["priority"].get<std::string>());
     if (auto project = idOf(task["project_id"])) {
         auto found = store.get(Kind::Project, *project);
-        md += line("Project", (found ? (*found)["name"].get<std::string>() : "(deleted)") + " (" +
+        md += line("Project", (found ? titleOf(*found, "name") : "(deleted)") + " (" +
                                   projectUri(task["project_id"]) + ")");
     }
-    if (task["due_date"].is_string()) md += line("Due", task["due_date"].get<std::string>());
-    if (task["estimated_time"].is_number()) md += line("Estimate", lengthText(task["estimated_time"].get<long long>()));
+    if (task["due_date"].is_string()) md += line("Due", inlineText(task["due_date"].get<std::string>()));
+    if (task["estimated_time"].is_number()) md += line("Estimate", estimateText(task["estimated_time"].get<double>()));
     md += line("Time tracked", lengthText(tracked.milliseconds) + (tracked.running ? " (timer running)" : ""));
     if (!task["tags"].empty()) {
         std::string tags;
-        for (const auto& tag : task["tags"]) tags += (tags.empty() ? "" : ", ") + tag.get<std::string>();
+        for (const auto& tag : task["tags"]) tags += (tags.empty() ? "" : ", ") + inlineText(tag.get<std::string>());
         md += line("Tags", tags);
     }
     if (!task["dependencies"].empty()) {
@@ -57,7 +78,7 @@ std::string taskMarkdown(Store& store, const Json& task) {
         for (const auto& id : task["dependencies"]) {
             auto dependency = store.get(Kind::Task, id);
             md += "- " + taskUri(id) + " " +
-                  (dependency ? (*dependency)["title"].get<std::string>() + " (" +
+                  (dependency ? titleOf(*dependency, "title") + " (" +
                                     spaced((*dependency)["status"].get<std::string>()) + ")"
                               : "(deleted)") +
                   "\n";
@@ -66,15 +87,13 @@ std::string taskMarkdown(Store& store, const Json& task) {
     if (!task["links"].empty()) {
         md += "\n## Links\n\n";
         for (const auto& link : task["links"])
-            md += "- [" + link["label"].get<std::string>() + "](" + link["url"].get<std::string>() + ")\n";
+            md += "- " + mcp::link(link["label"].get<std::string>(), link["url"].get<std::string>()) + "\n";
     }
-    if (task["description"].is_string() && !task["description"].get<std::string>().empty())
-        md += "\n## Description\n\n" + task["description"].get<std::string>() + "\n";
-    return md;
+    return md + description(task);
 }
 
 std::string projectMarkdown(Store& store, const Json& project) {
-    std::string md = "# Project " + project["id"].dump() + ": " + project["name"].get<std::string>() + "\n\n";
+    std::string md = "# Project " + project["id"].dump() + ": " + titleOf(project, "name") + "\n\n";
     md += line("Type", project["type"] == "project_idea" ? "idea" : "active");
     md += line("Colour", project["color"].get<std::string>());
     std::string tasks;
@@ -83,13 +102,12 @@ std::string projectMarkdown(Store& store, const Json& project) {
         if (task["project_id"] != project["id"]) return true;
         count++;
         if (task["status"] == "done") done++;
-        tasks += "- " + taskUri(task["id"]) + " " + task["title"].get<std::string>() + " (" +
+        tasks += "- " + taskUri(task["id"]) + " " + titleOf(task, "title") + " (" +
                  spaced(task["status"].get<std::string>()) + ")\n";
         return true;
     });
     md += line("Tasks", std::to_string(count) + ", " + std::to_string(done) + " done");
-    if (project["description"].is_string() && !project["description"].get<std::string>().empty())
-        md += "\n## Description\n\n" + project["description"].get<std::string>() + "\n";
+    md += description(project);
     if (count) md += "\n## Tasks\n\n" + tasks;
     return md;
 }

@@ -1,7 +1,7 @@
 #include "mcp/task_rules.hpp"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 namespace companion::mcp {
 
@@ -17,20 +17,6 @@ const std::map<std::string_view, std::vector<std::string_view>>& transitions() {
         {"done", {"in_progress"}},
     };
     return table;
-}
-
-// A path from `from` to `to` along dependencies, found depth first; empty when there is none.
-bool pathTo(const DependencyMap& graph, long long from, long long to, std::set<long long>& seen,
-            std::vector<long long>& path) {
-    path.push_back(from);
-    if (from == to) return true;
-    if (seen.insert(from).second) {
-        if (auto edges = graph.find(from); edges != graph.end())
-            for (long long next : edges->second)
-                if (pathTo(graph, next, to, seen, path)) return true;
-    }
-    path.pop_back();
-    return false;
 }
 
 }  // namespace
@@ -53,16 +39,47 @@ std::string spaced(std::string_view status) {
 }
 
 std::optional<std::vector<long long>> cycleIfAdded(const DependencyMap& graph, long long task, long long dependsOn) {
-    std::set<long long> seen;
-    std::vector<long long> path;
-    if (!pathTo(graph, dependsOn, task, seen, path)) return std::nullopt;
-    path.push_back(dependsOn);
-    return path;
+    // Depth first with a stack of our own: chains of any length (REST may build them) never use
+    // more of the program's stack. `path` holds the tasks of the stack, `next` each one's next edge.
+    static const std::vector<long long> noEdges;
+    auto edgesOf = [&](long long id) -> const std::vector<long long>& {
+        auto found = graph.find(id);
+        return found == graph.end() ? noEdges : found->second;
+    };
+    std::unordered_set<long long> seen{dependsOn};
+    std::vector<long long> path{dependsOn};
+    std::vector<std::size_t> next{0};
+    while (!path.empty()) {
+        if (path.back() == task) {
+            path.push_back(dependsOn);
+            return path;
+        }
+        const auto& edges = edgesOf(path.back());
+        if (next.back() == edges.size()) {
+            path.pop_back();
+            next.pop_back();
+            continue;
+        }
+        long long step = edges[next.back()++];
+        if (seen.insert(step).second) {
+            path.push_back(step);
+            next.push_back(0);
+        }
+    }
+    return std::nullopt;
 }
 
 std::string pathText(const std::vector<long long>& path) {
+    // A long path is named by its first steps and its end, so the text stays short.
+    constexpr std::size_t head = 3, tail = 2;
     std::string text;
-    for (long long id : path) text += (text.empty() ? "" : " → ") + std::to_string(id);
+    for (std::size_t i = 0; i < path.size(); i++) {
+        if (path.size() > head + tail + 1 && i == head) {
+            text += " → …";
+            i = path.size() - tail;
+        }
+        text += (text.empty() ? "" : " → ") + std::to_string(path[i]);
+    }
     return text;
 }
 

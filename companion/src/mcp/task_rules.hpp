@@ -22,7 +22,7 @@ using DependencyMap = std::map<long long, std::vector<long long>>;
 // When `task` depending on `dependsOn` would close a cycle: the path dependsOn → … → task → dependsOn.
 std::optional<std::vector<long long>> cycleIfAdded(const DependencyMap& graph, long long task, long long dependsOn);
 
-// "7 → 3 → 7".
+// "7 → 3 → 7"; a long path keeps its first three and last two: "9 → 8 → 7 → … → 1 → 9".
 std::string pathText(const std::vector<long long>& path);
 
 }  // namespace companion::mcp

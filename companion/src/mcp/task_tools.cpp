@@ -7,6 +7,7 @@
 #include <functional>
 #include <glib.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -34,15 +35,23 @@ long long afterCursor(const Json& value) {
     return after;
 }
 
+using GText = std::unique_ptr<gchar, decltype(&g_free)>;
+
+// The canonical caseless form of a text (Unicode's NFC of the case fold of NFD): "Über", "ÜBER" and
+// "U\u0308ber" all become "über", and "Straße" becomes "strasse".
+std::string folded(const std::string& text) {
+    GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), g_free);
+    GText decomposed(g_utf8_normalize(valid.get(), -1, G_NORMALIZE_DEFAULT), g_free);
+    GText caseless(g_utf8_casefold(decomposed.get(), -1), g_free);
+    GText composed(g_utf8_normalize(caseless.get(), -1, G_NORMALIZE_DEFAULT_COMPOSE), g_free);
+    return composed.get();
+}
+
+// `needle` is folded already.
 bool containsText(const Json& task, const std::string& needle) {
-    auto lower = [](std::string s) {
-        std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return s;
-    };
-    std::string wanted = lower(needle);
-    if (lower(task.value("title", "")).find(wanted) != std::string::npos) return true;
+    if (folded(task.value("title", "")).find(needle) != std::string::npos) return true;
     const Json& description = task["description"];
-    return description.is_string() && lower(description.get<std::string>()).find(wanted) != std::string::npos;
+    return description.is_string() && folded(description.get<std::string>()).find(needle) != std::string::npos;
 }
 
 Json brief(const Json& task) {
@@ -106,7 +115,7 @@ Json listTasks(Work& work, const Json& args) {
     }
     std::optional<std::string> tag, needle;
     if (args.contains("tag")) tag = text(args, "tag");
-    if (args.contains("text")) needle = text(args, "text");
+    if (args.contains("text")) needle = folded(text(args, "text"));
     std::optional<long long> dueBefore;
     if (args.contains("due_before")) dueBefore = moment(args, "due_before");
     bool ready = false;
@@ -185,6 +194,7 @@ Json createTasks(Work& work, const Json& args) {
     long long next = work.store().nextId(Kind::Task);
     Json created =
         checkedBatch(args, "tasks", "tasks, each with at least a title", "task", "created", [&](const Json& each) {
+            checkIdRoom(Kind::Task, next);
             Json task = newTask(taskBody(each, true), next++, now);
             checkProject(work, task);
             for (const auto& dependency : task["dependencies"]) work.task(dependency);
@@ -287,7 +297,7 @@ Json listProjects(Work& work, const Json& args) {
 // The record checks' refusals (BadRequest) reach the model as they are, through Tools::call.
 Json createProject(Work& work, const Json& args) {
     Json body = projectBody(args, {"name", "description", "color", "type"});
-    return savedProject(work, newProject(body, work.store().nextId(Kind::Project), nowText()), "project_created",
+    return savedProject(work, newProject(body, work.newId(Kind::Project), nowText()), "project_created",
                         "Created");
 }
 

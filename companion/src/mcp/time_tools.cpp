@@ -89,7 +89,9 @@ Json logTime(Work& work, const Json& args) {
     if (key.empty() || key.size() > 200)
         throw Refusal("\"idempotency_key\" must be a text of 1 to 200 characters, new for each entry of time");
     Json call = args;
-    if (auto earlier = work.store().remembered("log_time " + key)) {
+    auto earlier = work.store().remembered("log_time " + key);
+    // A key whose session was deleted since answers for nothing: the call records its time anew.
+    if (earlier && work.store().get(Kind::Session, (*earlier)["answer"]["session"]["id"].get<long long>())) {
         // The same call again (a retry) gets the first answer; another call under the key is a mistake.
         if ((*earlier)["call"] != call)
             throw Refusal("the idempotency key \"" + key +
@@ -113,7 +115,7 @@ Json logTime(Work& work, const Json& args) {
                           " (" + isoText(from) + " to " + isoText(to) + "); choose a time outside it");
     }
     Json session = {
-        {"id", work.store().nextId(Kind::Session)}, {"task_id", id}, {"start", isoText(start)}, {"end", isoText(end)}};
+        {"id", work.newId(Kind::Session)}, {"task_id", id}, {"start", isoText(start)}, {"end", isoText(end)}};
     work.put(Kind::Session, session);
     // A closed session arrives in the window as the end of a timer, without a change of status.
     work.announce("timer_stopped", {{"session", session}});

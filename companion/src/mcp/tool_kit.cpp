@@ -15,7 +15,7 @@ void Work::log(const std::string& action, const std::string& title, const char* 
                  {"detail", client_.empty() ? "through MCP" : "by " + client_ + " through MCP"}};
     if (entityType) body["entityType"] = entityType;
     if (entityId) body["entityId"] = *entityId;
-    Json entry = newActivity(body, store_.nextId(Kind::Activity), nowText());
+    Json entry = newActivity(body, newId(Kind::Activity), nowText());
     store_.put(Kind::Activity, entry);
     announce("activity_logged", entry);
 }
@@ -27,7 +27,7 @@ Json Work::closeSession(Json session, const std::string& now) {
 }
 
 Json Work::openNewSession(long long taskId, const std::string& start) {
-    Json session = {{"id", store_.nextId(Kind::Session)}, {"task_id", taskId}, {"start", start}, {"end", nullptr}};
+    Json session = {{"id", newId(Kind::Session)}, {"task_id", taskId}, {"start", start}, {"end", nullptr}};
     store_.put(Kind::Session, session);
     return session;
 }
@@ -40,6 +40,17 @@ Json Work::record(Kind kind, const Json& value, const char* label, const char* l
         throw Refusal("there is no " + std::string(label) + " " + std::to_string(*key) + "; " + lister +
                       " shows the ones there are");
     return *found;
+}
+
+Json withWholeNumbers(Json args) {
+    if (args.is_number_float()) {
+        double number = args.get<double>();
+        // Beyond the range of an integer it stays a number, which the readers of ids and counts refuse.
+        if (std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63) return static_cast<long long>(number);
+    } else if (args.is_structured()) {
+        for (auto& item : args) item = withWholeNumbers(std::move(item));
+    }
+    return args;
 }
 
 const Json& argument(const Json& args, const char* name) {

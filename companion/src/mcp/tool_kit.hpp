@@ -34,6 +34,12 @@ public:
     Json task(const Json& value) { return record(Kind::Task, value, "task", "list_tasks"); }
     Json project(const Json& value) { return record(Kind::Project, value, "project", "list_projects"); }
 
+    // The id a new record of the kind takes; refused once none the window can hold is left.
+    long long newId(Kind kind) {
+        long long id = store_.nextId(kind);
+        checkIdRoom(kind, id);
+        return id;
+    }
     void put(Kind kind, const Json& record) { store_.put(kind, record); }
     void announce(std::string name, Json payload) { events_.push_back({std::move(name), std::move(payload)}); }
 
@@ -57,6 +63,9 @@ private:
 
 // ---- Arguments
 
+// The arguments with every whole number an integer: JSON has one kind of number, and 1.0 and 1e0
+// are the integer 1 (as JSON Schema's "integer" says). Other numbers stay as they are.
+Json withWholeNumbers(Json args);
 const Json& argument(const Json& args, const char* name);
 // Refuses an argument not in `names`, naming the ones the tool takes.
 void onlyFields(const Json& args, std::initializer_list<const char*> names);

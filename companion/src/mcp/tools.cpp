@@ -219,7 +219,7 @@ bool Tools::exists(const std::string& name) {
 ToolAnswer Tools::call(const std::string& name, const Json& arguments, const std::string& client) {
     const Tool* tool = find(name);
     if (!tool) throw std::invalid_argument("no tool named " + name);
-    const Json args = arguments.is_null() ? Json::object() : arguments;
+    const Json args = withWholeNumbers(arguments.is_null() ? Json::object() : arguments);
     if (!args.is_object()) return {nullptr, "the arguments must be an object", {}};
     try {
         return store_.transaction(
@@ -236,6 +236,8 @@ ToolAnswer Tools::call(const std::string& name, const Json& arguments, const std
         return {nullptr, refusal.what(), {}};
     } catch (const BadRequest& bad) {
         return {nullptr, toolWording(bad.what()), {}};
+    } catch (const IdsUsedUp& full) {
+        return {nullptr, full.what(), {}};
     }
 }
 
