@@ -149,7 +149,8 @@ std::vector<Tool> toolTable() {
          true, false, true, runningTimers},
         {"log_time", "Log time",
          "Records time already spent on a task, from start to end (ISO 8601 times). Give each entry a new "
-         "idempotency_key: a call retried with the same key and arguments is recorded once and answered the same.",
+         "idempotency_key: a call retried with the same key and arguments is recorded once and answered the same, "
+         "unless the entry was deleted since: then it is recorded again.",
          closed({{"task_id", id("the task")},
                  {"start", typed("string", "ISO 8601 time")},
                  {"end", typed("string", "ISO 8601 time, after start")},
