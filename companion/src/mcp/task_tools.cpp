@@ -40,6 +40,12 @@ using GText = std::unique_ptr<gchar, decltype(&g_free)>;
 // The canonical caseless form of a text (Unicode's NFC of the case fold of NFD): "Über", "ÜBER" and
 // "U\u0308ber" all become "über", and "Straße" becomes "strasse".
 std::string folded(const std::string& text) {
+    // ASCII folds to its lower case, and is its own normal form: the common case costs no allocation.
+    if (std::ranges::all_of(text, [](unsigned char c) { return c < 0x80; })) {
+        std::string lower = text;
+        std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return lower;
+    }
     GText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), g_free);
     GText decomposed(g_utf8_normalize(valid.get(), -1, G_NORMALIZE_DEFAULT), g_free);
     GText caseless(g_utf8_casefold(decomposed.get(), -1), g_free);
