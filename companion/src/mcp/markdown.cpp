@@ -69,9 +69,14 @@ std::string fenced(std::string_view text, std::string_view language) {
 
 std::string link(std::string_view label, std::string_view url) {
     if (label.empty()) label = url;
-    if (isSafeTarget(url)) return "[" + inlineText(label) + "](" + destination(url) + ")";
-    if (label == url) return inlineText(url);
-    return inlineText(label) + " (" + inlineText(url) + ")";
+    if (!isSafeTarget(url)) return label == url ? inlineText(url) : inlineText(label) + " (" + inlineText(url) + ")";
+    // Appended in steps: GCC 12 warns wrongly (-Wrestrict) about "[" + a temporary string.
+    std::string out = "[";
+    out += inlineText(label);
+    out += "](";
+    out += destination(url);
+    out += ')';
+    return out;
 }
 
 }  // namespace companion::mcp
