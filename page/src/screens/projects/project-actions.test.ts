@@ -143,6 +143,7 @@ describe("statusBreakdown", () => {
   it.each([
     ["eight tasks with one paused: 12.5 rounds up", of("paused", ...Array<TaskStatus>(7).fill("done")), [["Paused", 1, 13], ["Done", 7, 88]]],
     ["thirds", of("done", "in_progress", "in_progress"), [["In_Progress", 2, 67], ["Done", 1, 33]]],
+    ["23 of 40: 57.5 rounds up", of(...Array<TaskStatus>(23).fill("paused"), ...Array<TaskStatus>(17).fill("done")), [["Paused", 23, 58], ["Done", 17, 43]]],
   ])("%s", (_, rows, expected) => {
     expect(rows.map((r) => [r.label, r.count, r.percent])).toEqual(expected);
   });
