@@ -112,6 +112,21 @@ describe("project detail", () => {
     await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/projects/1", body: { name: "Atlas II", description: null, color: "#69fd5d", type: "active_project" } }]);
   });
 
+  it("saves a project whose stored colour is not #rrggbb, keeping the colour and showing the default instead", async () => {
+    await open("/projects/1", { projects: [project(1, { name: "Atlas", color: "#abc" })] });
+    await page.getByRole("heading", { name: "Atlas" }).waitFor(loaded);
+    await page.getByRole("button", { name: "Edit" }).click();
+    expect(await page.getByRole("group", { name: "Neon_Accent_Signature" }).locator("[aria-pressed=true]").count()).toBe(0);
+    expect(await page.locator("header", { hasText: "Project_Module" }).evaluate((e) => getComputedStyle(e).borderLeftColor)).toBe("rgb(134, 59, 255)");
+    await typeInto(page.getByLabel("Project name"), "Atlas II");
+    await page.getByRole("button", { name: "Save_Changes" }).click();
+
+    await page.getByRole("heading", { name: "Atlas II" }).waitFor();
+    expect(await page.getByRole("region", { name: "Accent_Signature" }).innerText()).toContain("#ABC");
+    expect((await readStore(page, "projects"))[0]).toMatchObject({ name: "Atlas II", color: "#abc" });
+    await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/projects/1", body: { name: "Atlas II", description: null, type: "active_project" } }]);
+  });
+
   it("links and unlinks tasks, with the breakdown and the roster following", async () => {
     await open("/projects/1", records());
     await page.getByRole("heading", { name: "Atlas" }).waitFor(loaded);
