@@ -218,6 +218,29 @@ describe("dependency graph", () => {
     await page.waitForURL(`${browser.origin}/tasks/2`);
   });
 
+  it("opens a task's panel on a click or on Enter, never after a drag", async () => {
+    await open("/dependencies", records());
+    const node = page.locator('.react-flow__node[data-id="4"]');
+    await node.waitFor(loaded);
+    const panel = page.getByRole("complementary", { name: "Node Details" });
+    const before = (await node.boundingBox())!;
+    await page.mouse.move(before.x + 40, before.y + 40);
+    await page.mouse.down();
+    await page.mouse.move(before.x + 100, before.y + 80, { steps: 5 });
+    await page.mouse.up();
+    await expect.poll(async () => (await node.boundingBox())!.x).toBeGreaterThan(before.x + 30);
+    expect(await panel.count()).toBe(0);
+
+    await node.click();
+    await expect.poll(() => panel.innerText()).toMatch(/Loose end/i);
+    await panel.getByRole("button", { name: "Close" }).click();
+    await panel.waitFor({ state: "detached" });
+
+    await page.locator('.react-flow__node[data-id="2"]').focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => panel.innerText()).toMatch(/Chart coast/i);
+  });
+
   it("shows its empty screen without tasks", async () => {
     await open("/dependencies");
     await page.getByText("No tasks found. Create tasks with dependencies to visualize the graph.").waitFor(loaded);
