@@ -112,6 +112,21 @@ describe("project detail", () => {
     await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/projects/1", body: { name: "Atlas II", description: null, color: "#69fd5d", type: "active_project" } }]);
   });
 
+  it("saves a project whose stored colour is not #rrggbb, keeping the colour and showing the default instead", async () => {
+    await open("/projects/1", { projects: [project(1, { name: "Atlas", color: "#abc" })] });
+    await page.getByRole("heading", { name: "Atlas" }).waitFor(loaded);
+    await page.getByRole("button", { name: "Edit" }).click();
+    expect(await page.getByRole("group", { name: "Neon_Accent_Signature" }).locator("[aria-pressed=true]").count()).toBe(0);
+    expect(await page.locator("header", { hasText: "Project_Module" }).evaluate((e) => getComputedStyle(e).borderLeftColor)).toBe("rgb(134, 59, 255)");
+    await typeInto(page.getByLabel("Project name"), "Atlas II");
+    await page.getByRole("button", { name: "Save_Changes" }).click();
+
+    await page.getByRole("heading", { name: "Atlas II" }).waitFor();
+    expect(await page.getByRole("region", { name: "Accent_Signature" }).innerText()).toContain("#ABC");
+    expect((await readStore(page, "projects"))[0]).toMatchObject({ name: "Atlas II", color: "#abc" });
+    await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/projects/1", body: { name: "Atlas II", description: null, type: "active_project" } }]);
+  });
+
   it("links and unlinks tasks, with the breakdown and the roster following", async () => {
     await open("/projects/1", records());
     await page.getByRole("heading", { name: "Atlas" }).waitFor(loaded);
@@ -201,6 +216,29 @@ describe("dependency graph", () => {
     ]);
     await page.getByRole("link", { name: "Edit Task Details" }).click();
     await page.waitForURL(`${browser.origin}/tasks/2`);
+  });
+
+  it("opens a task's panel on a click or on Enter, never after a drag", async () => {
+    await open("/dependencies", records());
+    const node = page.locator('.react-flow__node[data-id="4"]');
+    await node.waitFor(loaded);
+    const panel = page.getByRole("complementary", { name: "Node Details" });
+    const before = (await node.boundingBox())!;
+    await page.mouse.move(before.x + 40, before.y + 40);
+    await page.mouse.down();
+    await page.mouse.move(before.x + 100, before.y + 80, { steps: 5 });
+    await page.mouse.up();
+    await expect.poll(async () => (await node.boundingBox())!.x).toBeGreaterThan(before.x + 30);
+    expect(await panel.count()).toBe(0);
+
+    await node.click();
+    await expect.poll(() => panel.innerText()).toMatch(/Loose end/i);
+    await panel.getByRole("button", { name: "Close" }).click();
+    await panel.waitFor({ state: "detached" });
+
+    await page.locator('.react-flow__node[data-id="2"]').focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => panel.innerText()).toMatch(/Chart coast/i);
   });
 
   it("shows its empty screen without tasks", async () => {

@@ -109,11 +109,12 @@ describe("settings", () => {
       tasks: [task(1, { title: "Wire the relay", status: "in_progress" }), task(2, { title: "Idle", status: "not_started" }), task(3, { title: "Hold the line", status: "blocked" })],
     });
     const cards = page.locator("[data-slot=preview-card]");
-    await expect.poll(() => cards.allInnerTexts()).toEqual([expect.stringContaining("Wire the relay"), expect.stringContaining("Hold the line")]);
+    // The current card in full; the one to come with its badge and title alone.
+    await expect.poll(() => cards.allInnerTexts()).toEqual([expect.stringMatching(/^IN PROGRESS\nWire the relay\nJD\s*AM\s*Aug 24\nKINETIC ACTIVE$/), "BLOCKED\nHold the line"]);
     await field("In Progress").fill("#123456");
     await expect.poll(() => cards.first().evaluate((card) => getComputedStyle(card).borderLeftColor)).toBe("rgb(18, 52, 86)");
     await page.getByRole("button", { name: "Next" }).click();
-    await expect.poll(() => cards.allInnerTexts()).toEqual([expect.stringContaining("Hold the line"), expect.stringContaining("Wire the relay")]);
+    await expect.poll(() => cards.allInnerTexts()).toEqual([expect.stringContaining("Hold the line"), "IN PROGRESS\nWire the relay"]);
   });
 
   it("clears every record on both sides, keeps the settings, and the activity entry survives the reload", async () => {

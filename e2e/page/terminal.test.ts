@@ -103,6 +103,30 @@ describe("the terminal", () => {
     await expect.poll(isOpen).toBe(false);
   });
 
+  it("fades and zooms out over 100 ms on closing, as on opening", async () => {
+    await openPage("/dashboard");
+    await openWith("Control+k");
+    // What the closing dialog shows at the moment it is marked closed; the animation is too short to poll.
+    await view.page.evaluate(() => {
+      const seen: string[] = [];
+      Object.assign(window, { closing: seen });
+      new MutationObserver((records) => {
+        for (const { target } of records) {
+          const element = target as Element;
+          if (!element.matches("[data-slot=dialog-overlay], [data-slot=dialog-content]") || element.getAttribute("data-state") !== "closed") continue;
+          const { animationName, animationDuration } = getComputedStyle(element);
+          seen.push(`${element.getAttribute("data-slot")} ${animationName} ${animationDuration} ${element.isConnected ? "shown" : "gone"}`);
+        }
+      }).observe(document.body, { subtree: true, attributeFilter: ["data-state"] });
+    });
+    await view.page.keyboard.press("Escape");
+    await expect.poll(isOpen).toBe(false);
+    expect((await view.page.evaluate(() => (window as unknown as { closing: string[] }).closing)).sort()).toEqual([
+      "dialog-content kit-zoom-out 0.1s shown",
+      "dialog-overlay kit-fade-out 0.1s shown",
+    ]);
+  });
+
   it.each(["dark", "light"])("has no serious or critical accessibility violations in the %s theme", async (theme) => {
     await openPage("/dashboard");
     await view.page.evaluate((t) => localStorage.setItem("theme", t), theme);

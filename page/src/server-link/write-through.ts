@@ -38,13 +38,15 @@ export function sendProjectCreation(project: Stored<Project>): Promise<void> {
   return queueChange({ method: "POST", path: "/api/projects", body: present(project), table: "projects", recordId: project.id, creation: true });
 }
 
-export function sendProjectUpdate(id: Id, project: Pick<Project, "name" | "description" | "color" | "type">): Promise<void> {
+/** A colour or type left out is not sent, and the server keeps its own. */
+export function sendProjectUpdate(id: Id, project: Pick<Project, "name" | "description"> & Partial<Pick<Project, "color" | "type">>): Promise<void> {
+  const { color, type } = project;
   const description = project.description?.trim();
   return queueChange({
     method: "PATCH",
     path: `/api/projects/${id}`,
     // A cleared description is sent as null: left out, the server would keep the old text and bring it back.
-    body: { name: project.name.trim(), description: description || null, color: project.color, type: project.type },
+    body: { name: project.name.trim(), description: description || null, ...(color === undefined ? {} : { color }), ...(type === undefined ? {} : { type }) },
     table: "projects",
     recordId: id,
   });

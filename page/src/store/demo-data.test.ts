@@ -39,7 +39,23 @@ describe("seedDemoData", () => {
       ["SyncMesh", "project_idea"],
     ]);
     const tasks = await byTitle();
-    expect(tasks.size).toBe(14);
+    expect([...tasks.keys()]).toEqual([
+      "Set up database schema",
+      "Implement timer system",
+      "Build dependency graph visualization",
+      "Add analytics dashboard",
+      "Implement notification system",
+      "Design API schema with OpenAPI spec",
+      "Implement authentication middleware",
+      "Build CRUD endpoints for resources",
+      "Set up CI/CD pipeline",
+      "Research encryption algorithms",
+      "Implement vault storage engine",
+      "Build vault UI with master password",
+      "Write project README files",
+      "Set up shared lint config",
+    ]);
+    expect(tasks.get("Design API schema with OpenAPI spec")!.description).toBe("Full OpenAPI 3.1 specification for all endpoints.");
     expect(tasks.has("mine")).toBe(false);
     const statuses = [...tasks.values()].map((t) => t.status);
     expect(statuses.filter((s) => s === "done")).toHaveLength(5);
@@ -72,7 +88,7 @@ describe("seedDemoData", () => {
     expect(id("Set up database schema")).toBeGreaterThan(30);
     expect(tasks.get("Add analytics dashboard")!.dependencies).toEqual([id("Implement timer system")]);
     expect(tasks.get("Implement notification system")!.dependencies).toEqual([id("Implement timer system"), id("Build dependency graph visualization")]);
-    expect(tasks.get("Build CRUD endpoints for resources")!.dependencies).toEqual([id("Design the API schema in OpenAPI"), id("Implement authentication middleware")]);
+    expect(tasks.get("Build CRUD endpoints for resources")!.dependencies).toEqual([id("Design API schema with OpenAPI spec"), id("Implement authentication middleware")]);
     expect(tasks.get("Set up CI/CD pipeline")!.dependencies).toEqual([id("Build CRUD endpoints for resources")]);
     expect(tasks.get("Build vault UI with master password")!.dependencies).toEqual([id("Implement vault storage engine")]);
     expect(tasks.get("Write project README files")!.projectId).toBeUndefined();

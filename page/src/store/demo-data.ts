@@ -60,8 +60,8 @@ const demoTaskGroups: readonly { project?: number; tasks: readonly DemoTask[] }[
   {
     project: 1,
     tasks: [
-      { title: "Design the API schema in OpenAPI", status: "done", priority: "critical", tags: ["api", "design"], created: 40, updated: 35,
-        description: "Every endpoint described in OpenAPI 3.1.", sessions: [[39, 10, 14], [38, 9, 11]] },
+      { title: "Design API schema with OpenAPI spec", status: "done", priority: "critical", tags: ["api", "design"], created: 40, updated: 35,
+        description: "Full OpenAPI 3.1 specification for all endpoints.", sessions: [[39, 10, 14], [38, 9, 11]] },
       { title: "Implement authentication middleware", status: "done", priority: "critical", tags: ["auth", "security"], created: 35, updated: 28,
         description: "JWT-based auth with refresh token rotation and rate limiting.", sessions: [[34, 10, 15]] },
       { title: "Build CRUD endpoints for resources", status: "in_progress", priority: "high", tags: ["api", "crud"], estimate: 12, created: 28, updated: "5h", dependsOn: [0, 1],

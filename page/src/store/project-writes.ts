@@ -6,10 +6,12 @@ import { sendProjectCreation, sendProjectDeletion, sendProjectUpdate, sendTaskUp
 import { db } from "./db";
 import { projectTypes, type Id, type Project, type ProjectType, type Stored, type Task } from "./types";
 
+const isProjectType = (value: unknown): value is ProjectType => projectTypes.includes(value as ProjectType);
+
 /** Colours are stored as "#rrggbb" only; the type is one of the two project types. */
-function checkProject(project: Pick<Project, "color" | "type">): void {
-  if (!isProjectColor(project.color)) throw new Error(`A project colour is # and six hexadecimal digits, not "${project.color}"`);
-  if (!projectTypes.includes(project.type as ProjectType)) throw new Error(`Unknown project type "${project.type}"`);
+function checkProject(project: Partial<Pick<Project, "color" | "type">>): void {
+  if (project.color !== undefined && !isProjectColor(project.color)) throw new Error(`A project colour is # and six hexadecimal digits, not "${project.color}"`);
+  if (project.type !== undefined && !isProjectType(project.type)) throw new Error(`Unknown project type "${project.type}"`);
 }
 
 /** Adds the project and queues its creation under the id it was given. */
@@ -24,14 +26,29 @@ export async function addProject(project: Project): Promise<Id> {
 
 export type ProjectEdit = Pick<Project, "name" | "color" | "type"> & { description?: string };
 
+/**
+ * The edit without a colour or type that the project already holds but the window would not set
+ * (older data, imports): left as it is, such a value is kept, neither refused nor sent again.
+ */
+function keepingStoredValues(edit: ProjectEdit, stored: Project) {
+  const { color, type, ...rest } = edit;
+  return {
+    ...rest,
+    ...(color === stored.color && !isProjectColor(color) ? {} : { color }),
+    ...(type === stored.type && !isProjectType(type) ? {} : { type }),
+  };
+}
+
 /** Stores the edit (an absent description removes the field). False when the project is gone. */
 export async function updateProjectRecord(id: Id, edit: ProjectEdit): Promise<boolean> {
-  checkProject(edit);
   return withOutbox([db.projects], async () => {
-    if (!(await db.projects.get(id))) return false;
+    const stored = await db.projects.get(id);
+    if (!stored) return false;
+    const changes = keepingStoredValues(edit, stored);
+    checkProject(changes);
     // An absent description is written as undefined, which removes the stored field.
-    await db.projects.update(id, { ...edit, description: edit.description });
-    await sendProjectUpdate(id, edit);
+    await db.projects.update(id, { ...changes, description: edit.description });
+    await sendProjectUpdate(id, changes);
     return true;
   });
 }

@@ -343,4 +343,35 @@ describe("writing commands", () => {
     expect(cues.playError).toHaveBeenCalledOnce();
     expect(cues.playTimerStart).not.toHaveBeenCalled();
   });
+
+  // The activity entry and the notification are part of the command: either failing to store
+  // takes the change back, and the user reads the error instead of a success line.
+  it.each([
+    ['create task "Ship it"', "notifications"],
+    ['create task "Ship it"', "activityLogs"],
+    ['create project "Garden"', "notifications"],
+    ["start 3", "activityLogs"],
+    ["pause 1", "activityLogs"],
+    ["stop 1", "activityLogs"],
+    ["status 2 in_progress", "activityLogs"],
+    ["delete task 1", "activityLogs"],
+    ["delete project 1", "activityLogs"],
+    ["link 3 --project 2", "activityLogs"],
+    ["unlink 1", "activityLogs"],
+  ] as const)("%s whose %s entry cannot be stored changes nothing and prints the error", async (line, table) => {
+    const everything = () => Promise.all([db.tasks, db.projects, db.sessions, db.outbox, db.activityLogs, db.notifications].map((t) => t.toArray()));
+    const before = await everything();
+    const refuse = () => {
+      throw new Error("disk full");
+    };
+    db[table].hook("creating", refuse);
+    try {
+      expect(await printed(line)).toEqual([`${RD}Error: disk full${Z}`]);
+    } finally {
+      db[table].hook("creating").unsubscribe(refuse);
+    }
+    expect(await everything()).toEqual(before);
+    expect(cues.playError).toHaveBeenCalledOnce();
+    for (const kind of ["success", "info", "plain"] as const) expect(toast[kind]).not.toHaveBeenCalled();
+  });
 });

@@ -13,7 +13,7 @@ import { helpLines } from "./help";
 import { readId, readLine, resolveProject } from "./parse";
 import { terminalPriorities, terminalProjectColor, terminalProjectTypes, terminalStatuses, type TerminalCommand } from "./vocabulary";
 import { addProject, removeProject, setTaskProject } from "../store/project-writes";
-import { addTask, pauseTimer, removeTask, setTaskStatus, startTimer } from "./writes";
+import { addTask, pauseTimer, recorded, removeTask, setTaskStatus, startTimer } from "./writes";
 
 /** What a command may do to the console and the page. */
 export interface TerminalIO {
@@ -50,7 +50,6 @@ const plain = (text: string) => text.replace(/[\t\n\r]/g, " ").replace(/[\x00-\x
 
 const red = (text: string) => paint(text, "red");
 const green = (text: string) => paint(text, "green");
-const quietly = (write: Promise<unknown>) => void write.catch(() => undefined);
 const spaced = (value: string) => value.replaceAll("_", " ");
 
 const notFound = (kind: "Task" | "Project", id: Id) => red(`${kind} #${id} not found`);
@@ -159,7 +158,7 @@ async function create(command: Command) {
     if (!isOneOf<TaskStatus>(terminalStatuses, status)) return io.writeLine(invalidValue("status", terminalStatuses));
     const priority = flags.get("priority") ?? "medium";
     if (!isOneOf<TaskPriority>(terminalPriorities, priority)) return io.writeLine(invalidValue("priority", terminalPriorities));
-    const id = await addTask({
+    const task: Task = {
       title: name,
       status,
       priority,
@@ -168,11 +167,13 @@ async function create(command: Command) {
       ...(description !== undefined ? { description } : {}),
       createdAt: now,
       updatedAt: now,
-    });
+    };
+    const id = await recorded(
+      () => addTask(task),
+      (id) => Promise.all([addNotification("Task Created", name, "success"), logActivity("task_created", `Created: ${name}`, { entityType: "task", entityId: id })]),
+    );
     playSuccessChime();
     toast.success(`Task created: ${name}`);
-    quietly(addNotification("Task Created", name, "success"));
-    quietly(logActivity("task_created", `Created: ${name}`, { entityType: "task", entityId: id }));
     return io.writeLine(green(`✓ Task #${id} created: ${plain(name)}`));
   }
   if (kind === "project") {
@@ -181,11 +182,12 @@ async function create(command: Command) {
     if (!isProjectColor(color)) return io.writeLine(red(`Invalid color "${plain(color)}". Use # and six hexadecimal digits, as in ${terminalProjectColor}`));
     const type = flags.get("type") ?? "active_project";
     if (!isOneOf<ProjectType>(terminalProjectTypes, type)) return io.writeLine(invalidValue("type", terminalProjectTypes));
-    const id = await addProject({ name, color, type, ...(description !== undefined ? { description } : {}), createdAt: now });
+    const id = await recorded(
+      () => addProject({ name, color, type, ...(description !== undefined ? { description } : {}), createdAt: now }),
+      (id) => Promise.all([addNotification("Project Created", name, "success"), logActivity("project_created", `Created: ${name}`, { entityType: "project", entityId: id })]),
+    );
     playSuccessChime();
     toast.success(`Project created: ${name}`);
-    quietly(addNotification("Project Created", name, "success"));
-    quietly(logActivity("project_created", `Created: ${name}`, { entityType: "project", entityId: id }));
     return io.writeLine(green(`✓ Project #${id} created: ${plain(name)}`));
   }
   io.writeLine(red('Usage: create task|project "name" [flags]'));
@@ -194,7 +196,10 @@ async function create(command: Command) {
 async function start({ args, io }: Command) {
   const id = readId(args[0]);
   if (id === undefined) return io.writeLine(red("Usage: start <task_id>"));
-  const outcome = await startTimer(id);
+  const outcome = await recorded(
+    () => startTimer(id),
+    (outcome) => ("task" in outcome ? logActivity("timer_started", `Started: ${outcome.task.title}`, { entityType: "task", entityId: id }) : undefined),
+  );
   if ("refused" in outcome) {
     if (outcome.refused === "missing") return io.writeLine(notFound("Task", id));
     if (outcome.refused === "running") return io.writeLine(paint(`Task #${id} already has an active session`, "yellow"));
@@ -206,21 +211,22 @@ async function start({ args, io }: Command) {
   const { title } = outcome.task;
   playTimerStart();
   toast.success(`Timer started: ${title}`);
-  quietly(logActivity("timer_started", `Started: ${title}`, { entityType: "task", entityId: id }));
   io.writeLine(green(`▶ Timer started for #${id}: ${plain(title)}`));
 }
 
 async function pause({ args, io }: Command) {
   const id = readId(args[0]);
   if (id === undefined) return io.writeLine(red("Usage: pause <task_id>"));
-  const outcome = await pauseTimer(id);
+  const outcome = await recorded(
+    () => pauseTimer(id),
+    (outcome) => ("task" in outcome ? logActivity("timer_paused", `Paused: ${outcome.task.title}`, { entityType: "task", entityId: id }) : undefined),
+  );
   if ("refused" in outcome) {
     return io.writeLine(outcome.refused === "missing" ? notFound("Task", id) : paint(`Task #${id} has no active session`, "yellow"));
   }
   const { title } = outcome.task;
   playTimerPause();
   toast.info(`Timer paused: ${title}`);
-  quietly(logActivity("timer_paused", `Paused: ${title}`, { entityType: "task", entityId: id }));
   io.writeLine(paint(`⏸ Timer paused for #${id}: ${plain(title)}`, "magenta"));
 }
 
@@ -228,11 +234,13 @@ async function stop({ args, flags, io }: Command) {
   const id = readId(args[0]);
   if (id === undefined) return io.writeLine(red("Usage: stop <task_id> [--done|--partial]"));
   const final = flags.has("partial") ? "partial_done" : "done";
-  const task = await setTaskStatus(id, final);
+  const task = await recorded(
+    () => setTaskStatus(id, final),
+    (task) => task && logActivity(final === "done" ? "task_completed" : "task_partial_done", task.title, { entityType: "task", entityId: id }),
+  );
   if (!task) return io.writeLine(notFound("Task", id));
   playComplete();
   toast.success(`Task ${final === "done" ? "completed" : "partial done"}: ${task.title}`);
-  quietly(logActivity(final === "done" ? "task_completed" : "task_partial_done", task.title, { entityType: "task", entityId: id }));
   io.writeLine(green(`■ Task #${id} → ${final.replace("_", " ")}: ${plain(task.title)}`));
 }
 
@@ -241,11 +249,13 @@ async function status({ args, io }: Command) {
   const next = args[1];
   if (id === undefined || next === undefined) return io.writeLine(red("Usage: status <task_id> <new_status>"));
   if (!isOneOf<TaskStatus>(terminalStatuses, next)) return io.writeLine(invalidValue("status", terminalStatuses));
-  const task = await setTaskStatus(id, next);
+  const task = await recorded(
+    () => setTaskStatus(id, next),
+    (task) => task && logActivity("task_status_changed", `${task.title} → ${spaced(next)}`, { entityType: "task", entityId: id }),
+  );
   if (!task) return io.writeLine(notFound("Task", id));
   playClick();
   toast.plain(`Task #${id} → ${spaced(next)}`);
-  quietly(logActivity("task_status_changed", `${task.title} → ${spaced(next)}`, { entityType: "task", entityId: id }));
   io.writeLine(green(`✓ Task #${id} → ${next}`));
 }
 
@@ -255,18 +265,22 @@ async function remove({ args, io }: Command) {
   const usage = red("Usage: delete task|project <id>");
   if (id === undefined) return io.writeLine(usage);
   if (kind === "task") {
-    const task = await removeTask(id);
+    const task = await recorded(
+      () => removeTask(id),
+      (task) => task && logActivity("task_deleted", `Deleted: ${task.title}`, { entityType: "task" }),
+    );
     if (!task) return io.writeLine(notFound("Task", id));
     playClick();
     toast.success(`Deleted: ${task.title}`);
-    quietly(logActivity("task_deleted", `Deleted: ${task.title}`, { entityType: "task" }));
     return io.writeLine(red(`✗ Task #${id} deleted: ${plain(task.title)}`));
   }
   if (kind === "project") {
-    const project = await removeProject(id);
+    const project = await recorded(
+      () => removeProject(id),
+      (project) => project && logActivity("project_deleted", `Deleted: ${project.name}`, { entityType: "project" }),
+    );
     if (!project) return io.writeLine(notFound("Project", id));
     playClick();
-    quietly(logActivity("project_deleted", `Deleted: ${project.name}`, { entityType: "project" }));
     return io.writeLine(red(`✗ Project #${id} deleted: ${plain(project.name)}`));
   }
   io.writeLine(usage);
@@ -279,16 +293,22 @@ async function link({ args, flags, io, data }: Command) {
   if (!(await db.tasks.get(id))) return io.writeLine(notFound("Task", id));
   const project = resolveProject(reference, data.projects);
   if (!project) return io.writeLine(projectNotFound(reference));
-  if (!(await setTaskProject(id, project.id))) return io.writeLine(notFound("Task", id));
-  quietly(logActivity("task_linked", `Linked #${id} to ${project.name}`, { entityType: "task", entityId: id }));
+  const linked = await recorded(
+    () => setTaskProject(id, project.id),
+    (task) => task && logActivity("task_linked", `Linked #${id} to ${project.name}`, { entityType: "task", entityId: id }),
+  );
+  if (!linked) return io.writeLine(notFound("Task", id));
   io.writeLine(green(`✓ Task #${id} linked to ${plain(project.name)}`));
 }
 
 async function unlink({ args, io }: Command) {
   const id = readId(args[0]);
   if (id === undefined) return io.writeLine(red("Usage: unlink <task_id>"));
-  if (!(await setTaskProject(id, undefined))) return io.writeLine(notFound("Task", id));
-  quietly(logActivity("task_unlinked", `Unlinked #${id}`, { entityType: "task", entityId: id }));
+  const unlinked = await recorded(
+    () => setTaskProject(id, undefined),
+    (task) => task && logActivity("task_unlinked", `Unlinked #${id}`, { entityType: "task", entityId: id }),
+  );
+  if (!unlinked) return io.writeLine(notFound("Task", id));
   io.writeLine(green(`✓ Task #${id} unlinked`));
 }
 

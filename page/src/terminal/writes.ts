@@ -15,6 +15,19 @@ import type { Id, Session, Stored, Task, TaskStatus } from "../store/types";
 
 const readTask = async (id: Id) => (await db.tasks.get(id)) as Stored<Task> | undefined;
 
+/**
+ * Runs a command's change and then `record` (its activity entry and notification, from what the
+ * change gave) in one transaction: the success line is printed only for what was stored, and a
+ * record that fails takes the change back with it.
+ */
+export function recorded<T>(change: () => Promise<T>, record: (result: T) => Promise<unknown> | undefined): Promise<T> {
+  return db.transaction("rw", [db.tasks, db.projects, db.sessions, db.outbox, db.activityLogs, db.notifications], async () => {
+    const result = await change();
+    await record(result);
+    return result;
+  });
+}
+
 export async function addTask(task: Task): Promise<Id> {
   return withOutbox([db.tasks], async () => {
     const id = (await db.tasks.add(task)) as Id;

@@ -16,7 +16,7 @@ export function DialogOverlay({ className, ...props }: ComponentProps<typeof Dia
   return (
     <DialogPrimitive.Overlay
       data-slot="dialog-overlay"
-      className={cn("fixed inset-0 z-50 bg-black/10 backdrop-blur-xs data-[state=open]:animate-[kit-fade-in_100ms]", className)}
+      className={cn("fixed inset-0 z-50 bg-black/10 backdrop-blur-xs data-[state=open]:animate-[kit-fade-in_100ms] data-[state=closed]:animate-[kit-fade-out_100ms]", className)}
       {...props}
     />
   );
@@ -36,7 +36,7 @@ export function DialogContent({
         data-slot="dialog-content"
         className={cn(
           "fixed top-1/2 left-1/2 z-50 grid w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-xl bg-background p-4 ring-1 ring-foreground/10 outline-none sm:max-w-sm",
-          "data-[state=open]:animate-[kit-zoom-in_100ms_ease-out]",
+          "data-[state=open]:animate-[kit-zoom-in_100ms_ease-out] data-[state=closed]:animate-[kit-zoom-out_100ms_ease-in]",
           className,
         )}
         {...props}

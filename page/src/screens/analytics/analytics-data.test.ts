@@ -26,6 +26,8 @@ describe("session lengths", () => {
     const at = new Date(2026, 0, 5, 9);
     expect(sessionLengths([closed(1, at, 90), closed(1, at, 10), closed(1, at, 20), { taskId: 1, start: at }]).deepWorkShare).toBe(33);
     expect(sessionLengths([{ taskId: 1, start: at }]).deepWorkShare).toBe(0);
+    const deep23of40 = [...Array.from({ length: 23 }, () => closed(1, at, 60)), ...Array.from({ length: 17 }, () => closed(1, at, 5))];
+    expect(sessionLengths(deep23of40).deepWorkShare).toBe(58);
   });
 });
 
@@ -127,6 +129,7 @@ describe("headline figures, the ring's centre and the allocation rows", () => {
 
   it("names the earlier of two equal counts, with its rounded share", () => {
     expect(leadingEntry([{ name: "Paused", value: 2 }, { name: "Done", value: 2 }, { name: "Blocked", value: 1 }])).toEqual({ entry: { name: "Paused", value: 2 }, share: 40 });
+    expect(leadingEntry([{ name: "Done", value: 23 }, { name: "Paused", value: 17 }])!.share).toBe(58);
     expect(leadingEntry([])).toBeUndefined();
   });
 

@@ -1,6 +1,7 @@
 // What the analytics charts receive, computed from the tasks, projects and sessions. Pure: the
 // screen holds the live queries and passes their results in. Dates follow the local calendar.
 import { dateTime, monthDay, sessionDuration } from "../../engine/format";
+import { wholePercent } from "../../engine/percent";
 import { shownProjectColor } from "../../engine/project-color";
 import { taskStatuses, type Id, type Project, type Session, type Stored, type Task, type TaskStatus } from "../../store/types";
 
@@ -31,7 +32,7 @@ export function sessionLengths(sessions: readonly Session[]): { rows: { label: s
     rows[sessionLengthBuckets.findIndex((b) => length < b.below)]!.count++;
   }
   const deep = rows.filter((r) => deepWork.has(r.label)).reduce((sum, r) => sum + r.count, 0);
-  return { rows, deepWorkShare: closed ? Math.round((deep / closed) * 100) : 0 };
+  return { rows, deepWorkShare: wholePercent(deep, closed) };
 }
 
 export interface DayRange {
@@ -207,7 +208,7 @@ export function leadingEntry<T extends { value: number }>(entries: readonly T[])
   if (entries.length === 0) return undefined;
   const entry = entries.reduce((best, e) => (e.value > best.value ? e : best));
   const sum = entries.reduce((total, e) => total + e.value, 0);
-  return { entry, share: sum ? Math.round((entry.value / sum) * 100) : 0 };
+  return { entry, share: wholePercent(entry.value, sum) };
 }
 
 /** The fallback colours of "Project Time Allocation", by position. */

@@ -66,6 +66,11 @@ describe("seven-day figures", () => {
     });
   });
 
+  it("rounds a half of the deep share upward", () => {
+    const sessions = [closed(1, new Date(2026, 0, 13, 9), 46), closed(1, new Date(2026, 0, 13, 10), 29), closed(1, new Date(2026, 0, 13, 11), 5)];
+    expect(sevenDayFigures(sessions, tasks, openedAt, openedAt).deepWorkRatio).toBe(58); // 46 of 80 minutes
+  });
+
   it("gives zeros without recent sessions", () => {
     expect(sevenDayFigures([], tasks, openedAt, openedAt)).toMatchObject({ weeklyHours: 0, deepWorkRatio: 0, blockedHours: 0 });
   });

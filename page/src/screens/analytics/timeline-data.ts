@@ -1,6 +1,7 @@
 // What the timeline screen shows, computed from the sessions and tasks it holds. Pure: `now` is
 // passed in, so an open session counts up to the moment of computation.
 import { dateTime, formatClock, sessionDuration } from "../../engine/format";
+import { wholePercent } from "../../engine/percent";
 import type { Id, Session, Stored, Task, TaskStatus } from "../../store/types";
 
 const minute = 60_000;
@@ -70,7 +71,7 @@ export function sevenDayFigures(sessions: readonly Session[], tasks: readonly Ta
   const done = tasks.filter((t) => t.status === "done").length;
   return {
     weeklyHours: total / hour,
-    deepWorkRatio: total > 0 ? Math.round((deep / total) * 100) : 0,
+    deepWorkRatio: wholePercent(deep, total),
     tasksCompleted: done,
     totalTasks: tasks.length,
     blockedHours: blocked / hour,

@@ -196,9 +196,13 @@ function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void
       onNodesChange={onNodesChange}
       onEdgesChange={onEdgesChange}
       nodeTypes={nodeTypes}
+      // Only a click or a key selects: the canvas also selects a node when a drag starts, and a
+      // node moved aside should not open its panel.
       onNodeClick={(_, node) => node.type === "taskNode" && onSelect(Number(node.id))}
-      // A node chosen from the keyboard (Tab, then Enter) opens its panel as a click does.
-      onSelectionChange={({ nodes: chosen }) => chosen.length === 1 && chosen[0]!.type === "taskNode" && onSelect(Number(chosen[0]!.id))}
+      onKeyDown={(event) => {
+        const target = event.target as Element;
+        if ((event.key === "Enter" || event.key === " ") && target.matches(".react-flow__node-taskNode")) onSelect(Number(target.getAttribute("data-id")));
+      }}
       fitView
       fitViewOptions={{ padding: fitPadding, ...(large ? { minZoom: largeGraphFitZoom } : {}) }}
       minZoom={0.05}

@@ -13,6 +13,7 @@ import {
   AlertDialogTitle,
   AlertDialogTrigger,
 } from "../../frame/kit/alert-dialog";
+import { toast } from "../../frame/toast";
 import { useLive, useSharedLive, valueOr } from "../../store/live";
 import { liveProject, liveTasks } from "../../store/queries";
 import type { Project, ProjectType, Stored } from "../../store/types";
@@ -93,13 +94,19 @@ function ProjectView({ project }: { project: Stored<Project> }) {
   const editing = pending !== undefined;
   const set = <K extends keyof ProjectForm>(key: K, value: ProjectForm[K]) => setPending((p) => p && { ...p, [key]: value });
   const storedColor = shownProjectColor(project.color);
-  const accent = pending?.color ?? storedColor;
+  const accent = shownProjectColor(pending?.color ?? project.color);
   const edit = () => {
     setPending({ name: project.name, description: project.description ?? "", color: project.color, type: project.type });
     setCustom(false);
   };
   const save = async () => {
-    if (pending && (await updateProject(project.id, pending).catch(() => false))) setPending(undefined);
+    if (!pending) return;
+    try {
+      if (await updateProject(project.id, pending)) setPending(undefined);
+    } catch (error) {
+      // Edit mode stays, with what was typed, so the user can put it right.
+      toast.error(`Project not saved: ${error instanceof Error ? error.message : String(error)}`);
+    }
   };
   const remove = async () => {
     await deleteProject(project);

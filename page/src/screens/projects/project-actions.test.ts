@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../../store/db";
 import { addProject, addTask, resetDatabase } from "../../test/fixtures";
 import { recordRequests } from "../../test/requests";
-import type { TaskStatus } from "../../store/types";
+import type { ProjectType, TaskStatus } from "../../store/types";
 
 vi.mock("../../frame/sound/cues", () => ({ playSuccessChime: vi.fn() }));
 vi.mock("../../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() } }));
@@ -59,6 +59,25 @@ describe("updateProject", () => {
       { method: "PATCH", path: `/api/projects/${project.id}`, body: { name: "Borealis", description: null, color: "#00fbfb", type: "project_idea" } },
     ]);
     await vi.waitFor(async () => expect(await activity()).toEqual([{ action: "project_updated", title: "Updated project: Borealis", entityType: "project", entityId: project.id }]));
+  });
+
+  // Older data and imports hold values the window never sets; an edit that leaves them so keeps them.
+  it.each([
+    ["a colour that is not #rrggbb", { color: "rgb(1, 2, 3)" }, { type: "active_project" }],
+    ["a short colour", { color: "#abc" }, { type: "active_project" }],
+    ["an unknown type", { type: "archived" as ProjectType }, { color: "#de8eff" }],
+  ])("keeps %s that the edit leaves as it is, and does not send it", async (_, odd, sent) => {
+    const project = await addProject({ name: "Atlas", ...odd });
+    expect(await updateProject(project.id, { ...form, ...odd, name: "Borealis" })).toBe(true);
+    expect(await db.projects.get(project.id)).toMatchObject({ name: "Borealis", ...odd });
+    expect(await requests.settled(1)).toEqual([{ method: "PATCH", path: `/api/projects/${project.id}`, body: { name: "Borealis", description: null, ...sent } }]);
+  });
+
+  it("refuses such a colour when the edit brings it, changing nothing", async () => {
+    const project = await addProject({ name: "Atlas", color: "#abc" });
+    await expect(updateProject(project.id, { ...form, color: "url(http://x.test/a.png)" })).rejects.toThrow("A project colour is # and six hexadecimal digits");
+    expect(await db.projects.get(project.id)).toMatchObject({ name: "Atlas", color: "#abc" });
+    expect(await db.outbox.count()).toBe(0);
   });
 
   it("saves nothing for a blank name or a project deleted meanwhile", async () => {
@@ -143,6 +162,7 @@ describe("statusBreakdown", () => {
   it.each([
     ["eight tasks with one paused: 12.5 rounds up", of("paused", ...Array<TaskStatus>(7).fill("done")), [["Paused", 1, 13], ["Done", 7, 88]]],
     ["thirds", of("done", "in_progress", "in_progress"), [["In_Progress", 2, 67], ["Done", 1, 33]]],
+    ["23 of 40: 57.5 rounds up", of(...Array<TaskStatus>(23).fill("paused"), ...Array<TaskStatus>(17).fill("done")), [["Paused", 23, 58], ["Done", 17, 43]]],
   ])("%s", (_, rows, expected) => {
     expect(rows.map((r) => [r.label, r.count, r.percent])).toEqual(expected);
   });

@@ -1,4 +1,5 @@
 // What the project screens do, each in its order: local write, write-through, then feedback.
+import { wholePercent } from "../../engine/percent";
 import { playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
 import { logActivity } from "../../store/activity";
@@ -99,7 +100,7 @@ export function statusBreakdown(tasks: readonly Pick<Task, "status">[]): Breakdo
   return taskStatuses
     .map((status) => {
       const count = tasks.filter((t) => t.status === status).length;
-      return { status, label: projectStatusLabels[status], count, percent: Math.round((count / tasks.length) * 100) };
+      return { status, label: projectStatusLabels[status], count, percent: wholePercent(count, tasks.length) };
     })
     .filter((row) => row.count > 0);
 }

@@ -185,21 +185,36 @@ function Preview({ values }: { values: EditedSettings }) {
           <Icon name="skip_next" size={16} /> Next
         </Button>
       )}
-      <PreviewCardView card={first} values={values} shadowAlpha="4D" />
+      <CurrentPreviewCard card={first} values={values} />
       {/* The card to come: a faded, inactive sample. */}
       <div className="opacity-60" inert>
-        <PreviewCardView card={second} values={values} shadowAlpha="33" />
+        <NextPreviewCard card={second} values={values} />
       </div>
     </Section>
   );
 }
 
-function PreviewCardView({ card, values, shadowAlpha }: { card: PreviewCard; values: EditedSettings; shadowAlpha: string }) {
+function PreviewBadge({ card }: { card: PreviewCard }) {
   return (
-    <div data-slot="preview-card" className="flex flex-col gap-3 border border-l-4 p-4" style={{ borderColor: card.color, boxShadow: `0 0 ${values.shadowSpread}px ${card.color}${shadowAlpha}`, backdropFilter: `blur(${values.backdropBlur}px)` }}>
-      <span className="w-fit border px-2 py-0.5 text-[10px] font-bold uppercase" style={{ background: `${card.color}14`, color: readableText(card.color), borderColor: `${card.color}66` }}>
-        {formatStatusLabel(card.status)}
-      </span>
+    <span className="w-fit border px-2 py-0.5 text-[10px] font-bold uppercase" style={{ background: `${card.color}14`, color: readableText(card.color), borderColor: `${card.color}66` }}>
+      {formatStatusLabel(card.status)}
+    </span>
+  );
+}
+
+function NextPreviewCard({ card, values }: { card: PreviewCard; values: EditedSettings }) {
+  return (
+    <div data-slot="preview-card" className="flex flex-col gap-3 border p-4" style={{ borderColor: card.color, boxShadow: `0 0 ${values.shadowSpread}px ${card.color}33` }}>
+      <PreviewBadge card={card} />
+      <span className="font-bold">{card.title}</span>
+    </div>
+  );
+}
+
+function CurrentPreviewCard({ card, values }: { card: PreviewCard; values: EditedSettings }) {
+  return (
+    <div data-slot="preview-card" className="flex flex-col gap-3 border border-l-4 p-4" style={{ borderColor: card.color, boxShadow: `0 0 ${values.shadowSpread}px ${card.color}4D`, backdropFilter: `blur(${values.backdropBlur}px)` }}>
+      <PreviewBadge card={card} />
       <span className="font-bold">{card.title}</span>
       <div className="flex items-center gap-2 text-[10px] text-muted-foreground">
         <span className="border border-border px-1">JD</span>

@@ -45,6 +45,7 @@ describe("headline statistics", () => {
   it.each([
     [stats({ totalTasks: 10, tasksCompleted: 3 }), "30%"],
     [stats({ totalTasks: 7, tasksCompleted: 2 }), "29%"],
+    [stats({ totalTasks: 40, tasksCompleted: 23 }), "58%"],
     [stats({}), "0%"],
     [undefined, "0%"],
   ])("throughput of %j is %s", (s, text) => expect(headlineStats(s)[0]!.value).toBe(text));

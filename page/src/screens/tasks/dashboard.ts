@@ -1,3 +1,4 @@
+import { wholePercent } from "../../engine/percent";
 import { shownProjectColor } from "../../engine/project-color";
 import { formatStatusLabel, statusColor } from "../../engine/status";
 import type { Stats } from "../../store/stats";
@@ -39,7 +40,7 @@ export function groupByProject(tasks: readonly Stored<Task>[], projects: readonl
 
 /** The three headline tiles; zeros while the statistics load. */
 export function headlineStats(stats: Stats | undefined): { label: string; value: string }[] {
-  const throughput = stats && stats.totalTasks > 0 ? Math.round((stats.tasksCompleted / stats.totalTasks) * 100) : 0;
+  const throughput = stats ? wholePercent(stats.tasksCompleted, stats.totalTasks) : 0;
   return [
     { label: "Throughput", value: `${throughput}%` },
     { label: "Active_Nodes", value: String(stats?.tasksInProgress ?? 0) },
