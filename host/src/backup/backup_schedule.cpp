@@ -75,9 +75,10 @@ void onPageAnswer(GObject* view, GAsyncResult* result, gpointer data) noexcept {
     std::string json(text ? text : "");
     g_free(text);
     auto now = taking->clock();
-    offMainThread([folder = taking->folder, json = std::move(json), now] { return backup::writeBackup(folder, json, now); },
-                  [taking = taking.release()](Result<backup::BackupFile> written) {
-                      std::unique_ptr<Taking> owned(taking);
+    auto folder = taking->folder;
+    offMainThread([folder = std::move(folder), json = std::move(json), now] { return backup::writeBackup(folder, json, now); },
+                  [writing = taking.release()](Result<backup::BackupFile> written) {
+                      std::unique_ptr<Taking> owned(writing);
                       conclude(owned.get(), &written);
                   });
 }
