@@ -149,7 +149,7 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     watchDisplayLoss(gtk_widget_get_display(window), [&ending] { ending.loseDisplay(); });
 #ifdef ZANDREL_AUTOMATION
     // Test builds: SIGUSR1 runs the daily backup's check now rather than within the hour.
-    g_unix_signal_add(SIGUSR1, [](gpointer schedule) -> gboolean {
+    g_unix_signal_add(SIGUSR1, [](gpointer schedule) noexcept -> gboolean {
         static_cast<BackupSchedule*>(schedule)->checkDaily();
         return G_SOURCE_CONTINUE;
     }, &backups);

@@ -8,7 +8,7 @@ namespace zandrel {
 namespace {
 
 // Xlib's handlers are plain functions: the one watched display's state lives here.
-std::function<void()>* lostHandler = nullptr;
+std::function<void()> lostHandler;
 bool lost = false;
 
 int onConnectionError(Display*) noexcept {
@@ -22,8 +22,8 @@ void onConnectionErrorExit(Display*, void*) noexcept {
     lost = true;
     // Inside an Xlib call of GDK's: the work waits for the main loop.
     g_idle_add(
-        [](gpointer) -> gboolean {
-            (*lostHandler)();
+        [](gpointer) noexcept -> gboolean {
+            lostHandler();
             return G_SOURCE_REMOVE;
         },
         nullptr);
@@ -33,7 +33,7 @@ void onConnectionErrorExit(Display*, void*) noexcept {
 
 void watchDisplayLoss(GdkDisplay* display, std::function<void()> onLost) {
     if (!GDK_IS_X11_DISPLAY(display)) return;
-    lostHandler = new std::function<void()>(std::move(onLost));
+    lostHandler = std::move(onLost);
     XSetIOErrorHandler(onConnectionError);
     XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), onConnectionErrorExit, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <gio/gunixinputstream.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
