@@ -5,7 +5,7 @@ import { onBackupEvent, type BackupEvent } from "../native/backups";
 import { logActivity } from "../store/activity";
 import { toast } from "./toast";
 
-export async function reportBackupEvent(event: BackupEvent): Promise<void> {
+async function reportBackupEvent(event: BackupEvent): Promise<void> {
   if (event.event !== "failed") return;
   toast.error(`Backup failed: ${event.reason}`);
   await logActivity("backup_failed", "Automatic backup failed", { entityType: "system", detail: event.reason });
