@@ -2,6 +2,8 @@
 
 #include "backup/backup_schedule.hpp"
 #include "bridge/page_bridge.hpp"
+#include "display_loss.hpp"
+#include "file_size_signal.hpp"
 #include "identity.hpp"
 #include "instance.hpp"
 #include "page_view.hpp"
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace zandrel {
 
@@ -76,17 +80,27 @@ std::unique_ptr<InstanceLock> claimInstance(const std::string& folder, bool auto
 }
 
 // Ending the program: closing the window, SIGTERM (a logout) and SIGINT end it once the page's
-// data is backed up, or the backup has failed. The window stays until then, so its page keeps
-// running. WebKit closing the view (the end of a WebDriver session) ends it at once.
+// data is backed up, or the backup has failed or was given up (the page has a fixed time to
+// answer). The window stays until then, so its page keeps running. Losing the display ends it the
+// same way, without touching the window again. WebKit closing the view (the end of a WebDriver
+// session) ends it at once.
 struct Ending {
     GtkWidget* window;
     BackupSchedule* backups;
     bool started = false;
+    bool displayLost = false;
 
     void begin() {
         if (started) return;
         started = true;
-        backups->takeNow([window = window] { gtk_widget_destroy(window); });
+        backups->takeNow([this] {
+            if (displayLost) gtk_main_quit();
+            else gtk_widget_destroy(window);
+        });
+    }
+    void loseDisplay() {
+        displayLost = true;
+        begin();
     }
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self) noexcept {
         static_cast<Ending*>(self)->begin();
@@ -98,14 +112,24 @@ struct Ending {
     }
 };
 
+template <typename T>
+T* findService(const std::vector<std::unique_ptr<Service>>& services) {
+    for (const auto& service : services)
+        if (auto* found = dynamic_cast<T*>(service.get())) return found;
+    return nullptr;
+}
+
 }  // namespace
 
 void ApplicationBuilder::run(const AppContext& context, bool automation) {
     const std::string applicationId(identity::applicationId);
     g_set_prgname(applicationId.c_str());
     g_set_application_name(std::string(identity::productName).c_str());
+    surviveFileSizeLimit();
     const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
     auto instance = claimInstance(dirs.data, automation);
+    // This program holds the lock: a temporary file in the folder is from a write that never ended.
+    for (const auto& name : backup::removeUnfinishedWrites(dirs.backups)) g_message("removed the unfinished backup %s", name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) failToRun("the desktop toolkit could not be initialised (no display?)");
 
     WebKitWebView* view = createPageView(context, automation);
@@ -113,12 +137,23 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     for (auto& service : services_) services.push_back(service.get());
     PageBridge bridge(view, std::string(windowOrigin()), std::move(services));
     GtkWidget* window = createMainWindow(context, view);
-    BackupSchedule backups(view, dirs.backups);
+    auto* backupService = findService<BackupService>(services_);
+    BackupSchedule backups(view, dirs.backups, [backupService](const Result<backup::BackupFile>& outcome) {
+        if (backupService) backupService->report(outcome);
+    });
     Ending ending{window, &backups};
     g_signal_connect(window, "delete-event", G_CALLBACK(Ending::onDelete), &ending);
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     g_unix_signal_add(SIGTERM, Ending::onSignal, &ending);
     g_unix_signal_add(SIGINT, Ending::onSignal, &ending);
+    watchDisplayLoss(gtk_widget_get_display(window), [&ending] { ending.loseDisplay(); });
+#ifdef ZANDREL_AUTOMATION
+    // Test builds: SIGUSR1 runs the daily backup's check now rather than within the hour.
+    g_unix_signal_add(SIGUSR1, [](gpointer schedule) noexcept -> gboolean {
+        static_cast<BackupSchedule*>(schedule)->checkDaily();
+        return G_SOURCE_CONTINUE;
+    }, &backups);
+#endif
     instance->listen([window] { gtk_window_present(GTK_WINDOW(window)); });
     webkit_web_view_load_uri(view, std::string(windowStartAddress()).c_str());
     gtk_widget_show_all(window);
@@ -126,6 +161,11 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
 
     for (auto& service : services_) service->shutdown();
     instance.reset();
+    if (ending.displayLost) {
+        // Nothing may touch the dead display again, exit handlers included.
+        std::fflush(nullptr);
+        _exit(1);
+    }
     std::exit(0);
 }
 

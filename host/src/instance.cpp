@@ -24,6 +24,14 @@ GObjectPtr<GSocketAddress> socketAddress(const std::string& path) {
     return adoptGObject(g_unix_socket_address_new(path.c_str()));
 }
 
+// The lock's socket path, or an empty one when there is none that fits (said once, here).
+std::string usableSocketPath(const std::string& folder) {
+    auto path = instanceSocketPath(folder);
+    if (path) return path.value();
+    g_warning("a later start cannot reach this window: %s", path.error().message.c_str());
+    return {};
+}
+
 // One connection of a later start: its request is read without blocking the window.
 struct Visitor {
     GObjectPtr<GSocketConnection> connection;
@@ -58,14 +66,18 @@ gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gp
 
 }  // namespace
 
-std::string instanceSocketPath(const std::string& folder) {
+Result<std::string> instanceSocketPath(const std::string& folder, const std::string& runtimeFolder) {
+    // A path must fit a socket address whole, with its final NUL: GLib would cut a longer one
+    // short without a word, and a later start would look for the socket elsewhere.
+    constexpr std::size_t longest = sizeof(sockaddr_un::sun_path) - 1;
     std::string inFolder = folder + "/instance.socket";
-    if (inFolder.size() < sizeof(sockaddr_un::sun_path)) return inFolder;
+    if (inFolder.size() <= longest) return inFolder;
     char* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, folder.c_str(), -1);
-    std::string path = std::string(g_get_user_runtime_dir()) + "/" + std::string(identity::applicationId) + "-" +
-                       std::string(digest, 16) + ".socket";
+    std::string path = runtimeFolder + "/" + std::string(identity::applicationId) + "-" + std::string(digest, 16) + ".socket";
     g_free(digest);
-    return path;
+    if (path.size() <= longest) return path;
+    return Error{"the socket's path is too long (" + std::to_string(path.size()) + " bytes, at most " + std::to_string(longest) +
+                 "), in the data folder as in the runtime folder: " + path};
 }
 
 std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const std::string& folder) {
@@ -75,13 +87,13 @@ std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const std::string& folder
     if (fd < 0) {
         // Without its lock file the program still runs; only the guard against a second start is lost.
         g_warning("no lock against a second start in %s: %s", folder.c_str(), g_strerror(errno));
-        return std::make_unique<InstanceLock>(-1, instanceSocketPath(folder));
+        return std::make_unique<InstanceLock>(-1, usableSocketPath(folder));
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return nullptr;
     }
-    return std::make_unique<InstanceLock>(fd, instanceSocketPath(folder));
+    return std::make_unique<InstanceLock>(fd, usableSocketPath(folder));
 }
 
 InstanceLock::~InstanceLock() {
@@ -94,6 +106,7 @@ InstanceLock::~InstanceLock() {
 
 void InstanceLock::listen(std::function<void()> present) {
     present_ = std::move(present);
+    if (socketPath_.empty()) return;
     // Whatever socket is there was left by a program that ended without removing it: this process
     // holds the lock.
     unlink(socketPath_.c_str());
@@ -111,10 +124,15 @@ void InstanceLock::listen(std::function<void()> present) {
 }
 
 bool askRunningInstanceToPresent(const std::string& folder, unsigned timeoutSeconds) {
+    auto path = instanceSocketPath(folder);
+    if (!path) {
+        g_warning("the running program cannot be reached: %s", path.error().message.c_str());
+        return false;
+    }
     auto client = adoptGObject(g_socket_client_new());
     g_socket_client_set_timeout(client.get(), timeoutSeconds);
     auto connection = adoptGObject(
-        g_socket_client_connect(client.get(), G_SOCKET_CONNECTABLE(socketAddress(instanceSocketPath(folder)).get()), nullptr, nullptr));
+        g_socket_client_connect(client.get(), G_SOCKET_CONNECTABLE(socketAddress(path.value()).get()), nullptr, nullptr));
     if (!connection) return false;
     auto* output = g_io_stream_get_output_stream(G_IO_STREAM(connection.get()));
     if (!g_output_stream_write_all(output, request.data(), request.size(), nullptr, nullptr, nullptr)) return false;

@@ -5,6 +5,7 @@
 // start never waits for anything: the lock is tried, not awaited.
 
 #include "glib_glue.hpp"
+#include "result.hpp"
 
 #include <functional>
 #include <memory>
@@ -22,10 +23,11 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
+    // Empty when no path fits a socket address.
     [[nodiscard]] const std::string& socketPath() const noexcept { return socketPath_; }
 
     // Answers "present" requests on the socket by calling `present`, from the main loop. Only
-    // processes of the same user are answered.
+    // processes of the same user are answered. Without a socket path, nothing is answered.
     void listen(std::function<void()> present);
 
 private:
@@ -36,8 +38,9 @@ private:
 };
 
 // Where the program of `folder` listens: in the folder when the path fits a socket address,
-// otherwise in the user's runtime folder under a name made from the folder's path.
-std::string instanceSocketPath(const std::string& folder);
+// otherwise in the user's runtime folder under a name made from the folder's path; an error when
+// neither fits.
+Result<std::string> instanceSocketPath(const std::string& folder, const std::string& runtimeFolder = g_get_user_runtime_dir());
 
 // Asks the program holding the lock of `folder` to present its window; true once it has
 // answered. Gives up after `timeoutSeconds`.

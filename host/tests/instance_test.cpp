@@ -54,18 +54,36 @@ TEST_F(DataFolder, ALaterStartAsksTheRunningOneToPresentItsWindow) {
     EXPECT_EQ(presented, 1);
 
     lock.reset();
-    EXPECT_FALSE(fs::exists(instanceSocketPath(folder_)));
+    EXPECT_FALSE(fs::exists(instanceSocketPath(folder_).value()));
     EXPECT_FALSE(askRunningInstanceToPresent(folder_, 1));
 }
 
 TEST(InstanceSocketPath, StaysInTheFolderUnlessThePathIsTooLongForASocket) {
-    EXPECT_EQ(instanceSocketPath("/home/ada/.local/share/com.orvenhal.zandrel"), "/home/ada/.local/share/com.orvenhal.zandrel/instance.socket");
+    const std::string runtime = "/run/user/1000";
+    EXPECT_EQ(instanceSocketPath("/home/ada/.local/share/com.orvenhal.zandrel", runtime).value(),
+              "/home/ada/.local/share/com.orvenhal.zandrel/instance.socket");
     std::string deep = "/home/ada/" + std::string(120, 'x');
-    auto path = instanceSocketPath(deep);
-    EXPECT_TRUE(path.starts_with(g_get_user_runtime_dir()));
+    auto path = instanceSocketPath(deep, runtime).value();
+    EXPECT_TRUE(path.starts_with(runtime + "/"));
     EXPECT_LT(path.size(), 108u);
-    EXPECT_EQ(path, instanceSocketPath(deep));
-    EXPECT_NE(path, instanceSocketPath(deep + "y"));
+    EXPECT_EQ(path, instanceSocketPath(deep, runtime).value());
+    EXPECT_NE(path, instanceSocketPath(deep + "y", runtime).value());
+}
+
+TEST(InstanceSocketPath, SaysSoWhenNoPathFitsRatherThanCutOne) {
+    // A path of 107 bytes still fits with its final NUL; one more does not.
+    const std::string folder = "/home/ada/" + std::string(120, 'x');
+    for (std::size_t runtimeLength : {62u, 63u}) {
+        const std::string runtime = "/" + std::string(runtimeLength - 1, 'r');
+        auto path = instanceSocketPath(folder, runtime);
+        if (runtimeLength == 62u) {
+            ASSERT_TRUE(path) << path.error().message;
+            EXPECT_EQ(path.value().size(), 107u);
+            continue;
+        }
+        ASSERT_FALSE(path);
+        EXPECT_NE(path.error().message.find("too long (108 bytes, at most 107)"), std::string::npos) << path.error().message;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace zandrel {
 namespace {
 
 TEST(PermissionTable, GrantsTheShellNotificationFileAndBackupCommands) {
-    for (const char* identifier : {"plugin:file|save_text", "plugin:file|open_text", "plugin:backup|list", "plugin:backup|read", "plugin:backup|write"})
+    for (const char* identifier : {"plugin:file|save_text", "plugin:file|open_text", "plugin:backup|list", "plugin:backup|read", "plugin:backup|write",
+                                   "plugin:backup|discard_kept", "plugin:backup|watch"})
         EXPECT_TRUE(isGranted(identifier)) << identifier;
     for (const char* command : {"spawn", "kill", "stdin_write"}) EXPECT_TRUE(isGranted(std::string("plugin:shell|") + command)) << command;
     int notification = 0;

@@ -1,14 +1,20 @@
 #include "backup/backup_store.hpp"
 
 #include <gio/gio.h>
+#include <gio/gunixinputstream.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zandrel::backup {
 
@@ -19,6 +25,7 @@ namespace {
 constexpr std::string_view prefix = "zandrel-";
 constexpr std::string_view keptSuffix = ".kept.json.gz";
 constexpr std::string_view plainSuffix = ".json.gz";
+constexpr std::int64_t backupInterval = 24 * 3600;
 // The counts stand at the head of the JSON: this much of it is always enough to reach them.
 constexpr std::size_t headLength = 64 * 1024;
 
@@ -61,29 +68,62 @@ Result<std::string> decompress(std::string_view bytes) {
     return convert(decompressor.get(), bytes);
 }
 
+// A backup opened for reading: a regular file, never a link (O_NOFOLLOW) and never a pipe or a
+// device, which could hold a reader for good (O_NONBLOCK until it is known to be regular).
+Result<int> openBackupFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) return Error{"not a regular file: " + fs::path(path).filename().string()};
+        return Error{"could not open " + fs::path(path).filename().string() + ": " + g_strerror(errno)};
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return Error{"not a regular file: " + fs::path(path).filename().string()};
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+Owned<GInputStream> inputOf(int fd) {
+    return Owned<GInputStream>(g_unix_input_stream_new(fd, TRUE));
+}
+
 // The first `headLength` bytes of a backup's JSON: only the start of the file is read.
 Result<std::string> readHead(const std::string& path) {
-    Owned<GFile> file(g_file_new_for_path(path.c_str()));
-    GError* error = nullptr;
-    Owned<GFileInputStream> raw(g_file_read(file.get(), nullptr, &error));
-    if (!raw) return Error{errorText(error)};
+    auto fd = openBackupFile(path);
+    if (!fd) return fd.error();
+    auto raw = inputOf(fd.value());
     Owned<GConverter> decompressor(G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP)));
-    Owned<GInputStream> stream(g_converter_input_stream_new(G_INPUT_STREAM(raw.get()), decompressor.get()));
+    Owned<GInputStream> stream(g_converter_input_stream_new(raw.get(), decompressor.get()));
     std::string head(headLength, '\0');
     gsize read = 0;
+    GError* error = nullptr;
     if (!g_input_stream_read_all(stream.get(), head.data(), head.size(), &read, nullptr, &error)) return Error{errorText(error)};
     head.resize(read);
     return head;
 }
 
 Result<std::string> readFile(const std::string& path) {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) return Error{errorText(error)};
-    std::string text(contents, length);
-    g_free(contents);
-    return text;
+    auto fd = openBackupFile(path);
+    if (!fd) return fd.error();
+    auto stream = inputOf(fd.value());
+    std::string bytes;
+    std::vector<char> buffer(256 * 1024);
+    while (true) {
+        GError* error = nullptr;
+        auto read = g_input_stream_read(stream.get(), buffer.data(), buffer.size(), nullptr, &error);
+        if (read < 0) return Error{errorText(error)};
+        if (read == 0) return bytes;
+        bytes.append(buffer.data(), static_cast<std::size_t>(read));
+    }
+}
+
+// Last written first; for files written in the same second, the later name first.
+bool writtenLater(const BackupFile& a, const BackupFile& b) {
+    if (a.written != b.written) return a.written > b.written;
+    if (a.time != b.time) return a.time > b.time;
+    return a.name > b.name;
 }
 
 // Days and weeks counted from the epoch in UTC; weeks begin on Monday (the epoch was a Thursday).
@@ -136,11 +176,16 @@ std::optional<BackupFile> parseFileName(std::string_view name) {
     return BackupFile{std::string(name), time, 0, kept};
 }
 
-std::vector<std::string> filesToRemove(const std::vector<BackupFile>& files) {
+std::vector<std::string> filesToRemove(const std::vector<BackupFile>& files, std::string_view justWritten) {
     std::vector<const BackupFile*> rotating;
     for (const auto& file : files)
         if (!file.kept) rotating.push_back(&file);
-    std::ranges::sort(rotating, [](auto* a, auto* b) { return a->time > b->time; });
+    // The file just written is the newest whatever its name says: the clock may have been set back
+    // since an earlier one was named.
+    std::ranges::sort(rotating, [&](auto* a, auto* b) {
+        if ((a->name == justWritten) != (b->name == justWritten)) return a->name == justWritten;
+        return writtenLater(*a, *b);
+    });
 
     std::set<std::string> keep;
     std::set<std::int64_t> days;
@@ -164,6 +209,13 @@ std::vector<std::string> filesToRemove(const std::vector<BackupFile>& files) {
     return removed;
 }
 
+bool dailyBackupDue(const std::vector<BackupFile>& files, std::int64_t now) {
+    std::optional<std::int64_t> newest;
+    for (const auto& file : files)
+        if (!file.kept && file.time <= now && (!newest || file.time > *newest)) newest = file.time;
+    return !newest || now - *newest >= backupInterval;
+}
+
 Result<bool> writeAtomically(const std::string& path, const std::string& contents) {
     GError* error = nullptr;
     // A temporary file beside the target, synced and renamed over it.
@@ -178,12 +230,39 @@ std::vector<BackupFile> listBackups(const std::string& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         auto file = parseFileName(entry.path().filename().string());
-        if (!file || !entry.is_regular_file(error)) continue;
-        file->size = entry.file_size(error);
-        if (!error) files.push_back(std::move(*file));
+        if (!file) continue;
+        struct stat status {};
+        if (lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        file->size = static_cast<std::uintmax_t>(status.st_size);
+        file->written = status.st_mtim.tv_sec;
+        files.push_back(std::move(*file));
     }
-    std::ranges::sort(files, [](const BackupFile& a, const BackupFile& b) { return a.time > b.time; });
+    std::ranges::sort(files, writtenLater);
     return files;
+}
+
+std::vector<std::string> removeUnfinishedWrites(const std::string& folder) {
+    std::vector<std::string> removed;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        // A write's temporary file: the backup's name and a dot with six characters of its own.
+        auto name = entry.path().filename().string();
+        auto dot = name.rfind('.');
+        if (dot == std::string::npos || name.size() - dot != 7 || !parseFileName(std::string_view(name).substr(0, dot))) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(), [](char c) { return g_ascii_isalnum(c); })) continue;
+        if (entry.is_symlink(error) || !entry.is_regular_file(error)) continue;
+        if (fs::remove(entry.path(), error)) removed.push_back(name);
+    }
+    return removed;
+}
+
+Result<bool> removeKept(const std::string& folder, std::string_view name) {
+    auto file = parseFileName(name);
+    if (!file || !file->kept) return Error{"not the name of a kept backup: " + std::string(name)};
+    std::error_code error;
+    if (!fs::remove(folder + "/" + std::string(name), error))
+        return Error{"could not remove " + std::string(name) + ": " + (error ? error.message() : "there is no such backup")};
+    return true;
 }
 
 Result<BackupFile> writeBackup(const std::string& folder, std::string_view json, std::int64_t now, bool kept, const Writer& writer) {
@@ -193,9 +272,13 @@ Result<BackupFile> writeBackup(const std::string& folder, std::string_view json,
     auto before = listBackups(folder);
     // Two backups in one second: the later takes the next free second rather than replace the other.
     while (std::ranges::any_of(before, [&](const BackupFile& f) { return f.time == now; })) ++now;
-    BackupFile written{fileNameFor(now, kept), now, compressed.value().size(), kept};
-    auto stored = writer(folder + "/" + written.name, compressed.value());
+    BackupFile written{fileNameFor(now, kept), now, compressed.value().size(), kept, now};
+    const auto path = folder + "/" + written.name;
+    auto stored = writer(path, compressed.value());
     if (!stored) return stored.error();
+    // Its modification time is the clock that named it, so that "last written" follows that clock.
+    const timespec times[2] = {{now, 0}, {now, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 
     std::error_code error;
     auto previous = std::ranges::find_if(before, [](const BackupFile& f) { return !f.kept; });
@@ -203,7 +286,7 @@ Result<BackupFile> writeBackup(const std::string& folder, std::string_view json,
         fs::rename(folder + "/" + previous->name, folder + "/" + fileNameFor(previous->time, true), error);
         if (error) return Error{"could not set the earlier backup " + previous->name + " aside: " + error.message()};
     }
-    for (const auto& name : filesToRemove(listBackups(folder))) fs::remove(folder + "/" + name, error);
+    for (const auto& name : filesToRemove(listBackups(folder), written.name)) fs::remove(folder + "/" + name, error);
     return written;
 }
 

@@ -38,6 +38,8 @@ constexpr std::array grants = {
     Grant{"backup", "list"},
     Grant{"backup", "read"},
     Grant{"backup", "write"},
+    Grant{"backup", "discard_kept"},
+    Grant{"backup", "watch"},
 };
 
 struct ScopeEntry {

@@ -33,6 +33,12 @@ Json listed(const std::string& folder) {
 
 }  // namespace
 
+void BackupService::report(const Result<backup::BackupFile>& outcome) {
+    if (!watcher_) return;
+    if (outcome) watcher_->send({{"event", "written"}, {"name", outcome.value().name}, {"createdAt", isoTime(outcome.value().time)}});
+    else watcher_->send({{"event", "failed"}, {"reason", outcome.error().message}});
+}
+
 void BackupService::call(std::string_view command, const Json& args, CommandCall call) {
     auto answer = [call](Result<Json> result) {
         if (result) call.resolve(std::move(result).value());
@@ -64,7 +70,30 @@ void BackupService::call(std::string_view command, const Json& args, CommandCall
                 }
                 return Json{{"name", written.value().name}};
             },
-            answer);
+            [this, answer](Result<Json> result) {
+                if (result) keptThisRun_.insert(result.value().at("name").get<std::string>());
+                answer(std::move(result));
+            });
+    }
+    if (command == "discard_kept") {
+        auto name = args.find("name");
+        if (name == args.end() || !name->is_string()) return call.reject("discard_kept needs the name of a kept backup");
+        // Only what this run kept for a replacement: the kept files of earlier runs and of the
+        // small-backup rule stay for good.
+        if (!keptThisRun_.contains(name->get<std::string>())) return call.reject("not a backup kept for a replacement: " + name->dump());
+        keptThisRun_.erase(name->get<std::string>());
+        return offMainThread([folder = folder_, name = name->get<std::string>()]() -> Result<Json> {
+            auto removed = backup::removeKept(folder, name);
+            if (!removed) return removed.error();
+            return Json(true);
+        }, answer);
+    }
+    if (command == "watch") {
+        auto channel = call.channel(args.value("onEvent", Json()));
+        if (!channel) return call.reject("watch needs a channel for the backups' events");
+        // One page listens at a time: the latest to ask.
+        watcher_ = std::move(channel);
+        return call.resolve(nullptr);
     }
     call.reject("unknown command " + std::string(command));
 }

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { Outlet } from "react-router";
 import { RecoveryOffer } from "../screens/settings/RecoveryOffer";
 import { AppSidebar } from "./AppSidebar";
+import { useBackupFailures } from "./backup-failures";
 import { ScreenBoundary } from "./ErrorBoundary";
 import { SidebarInset, SidebarProvider, useSidebar } from "./kit/sidebar";
 import { TooltipProvider } from "./kit/tooltip";
@@ -21,6 +22,7 @@ function Shortcuts({ toggleTerminal }: { toggleTerminal(): void }) {
 export function AppLayout() {
   const [terminalOpen, setTerminalOpen] = useState(false);
   useScrollRestoration();
+  useBackupFailures();
   return (
     <TooltipProvider>
       <SidebarProvider>

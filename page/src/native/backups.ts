@@ -1,7 +1,7 @@
 // The automatic backups the native host keeps beside WebKit's storage, and the file the user picks
 // to import. In a plain browser there are no backups, and the file comes from the browser's picker.
 import type { DataCounts } from "../store/data-file";
-import { invoke } from "./bridge";
+import { createChannel, invoke } from "./bridge";
 import { isNativeHost } from "./native-host";
 
 export interface BackupEntry {
@@ -28,6 +28,30 @@ export async function readBackup(name: string): Promise<string> {
 /** Stores a data file as a new backup; answers its name. */
 export async function writeBackup(contents: string): Promise<string> {
   return (await invoke<{ name: string }>("plugin:backup|write", { contents })).name;
+}
+
+/** Removes a kept backup that `writeBackup` made, once the replacement it was kept for has failed. */
+export async function discardKeptBackup(name: string): Promise<void> {
+  await invoke("plugin:backup|discard_kept", { name });
+}
+
+/** What became of a daily backup the host took while this page was open. */
+export type BackupEvent = { event: "written"; name: string; createdAt: string } | { event: "failed"; reason: string };
+
+const backupListeners = new Set<(event: BackupEvent) => void>();
+let watching: Promise<unknown> | undefined;
+
+/**
+ * Hears of each daily backup; answers the unsubscribe. The page asks the host once, on one
+ * channel, whoever listens; outside the native host nothing is ever heard.
+ */
+export function onBackupEvent(listener: (event: BackupEvent) => void): () => void {
+  backupListeners.add(listener);
+  if (isNativeHost() && !watching) {
+    const onEvent = createChannel<BackupEvent>((event) => backupListeners.forEach((heard) => heard(event)));
+    watching = invoke("plugin:backup|watch", { onEvent }).catch((error: unknown) => console.error("The backups cannot be followed", error));
+  }
+  return () => void backupListeners.delete(listener);
 }
 
 /** A JSON file the user picks: its name and text, or nothing when the user cancels. */

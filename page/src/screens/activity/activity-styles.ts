@@ -32,6 +32,7 @@ export const activityStyles: Readonly<Record<string, ActivityStyle>> = {
   tag_added: { icon: "label", color: "#69fd5d" },
   tag_removed: { icon: "label_off", color: "#484847" },
   debug_log: { icon: "bug_report", color: "#ffeb3b" },
+  backup_failed: { icon: "error", color: "#ff6e84" },
 };
 
 /** What an action outside a list's actions shows. */

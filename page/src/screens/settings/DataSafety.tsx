@@ -16,6 +16,7 @@ import { isNativeHost } from "../../native/native-host";
 import { checkDataFile, type DataFileCheck } from "../../store/data-file-check";
 import type { DataRecords } from "../../store/data-file";
 import { checkBackup, exportAll, replaceAndReload } from "./data-safety";
+import { useLastBackup } from "./last-backup";
 import { backupDate, countsSummary, errorText } from "./recovery";
 import { Section } from "./Section";
 
@@ -36,6 +37,7 @@ export function DataSafety() {
   const [pending, setPending] = useState<Pending>();
   const [backups, setBackups] = useState<BackupEntry[] | "loading">();
   const native = isNativeHost();
+  const lastBackup = useLastBackup();
   const replaces = `They will replace all data, here and on the companion server.${native ? " The data you have now is kept as a backup first." : ""}`;
 
   /** A checked file waits for confirmation; a file with a problem changes nothing and says why. */
@@ -101,6 +103,11 @@ export function DataSafety() {
         <button type="button" className={buttonClass} onClick={() => void importFile()}>IMPORT</button>
         <button type="button" className={buttonClass} disabled={!native} onClick={() => void showBackups()}>RESTORE_BACKUP</button>
       </div>
+      {native && lastBackup !== undefined && (
+        <p className="text-[10px] text-muted-foreground" data-slot="last-backup">
+          Last backup: {lastBackup ? backupDate(lastBackup) : "none yet"}
+        </p>
+      )}
       {problem && <p role="alert" className="text-xs break-words text-destructive">{problem}</p>}
 
       <Dialog open={backups !== undefined} onOpenChange={(open) => !open && setBackups(undefined)}>

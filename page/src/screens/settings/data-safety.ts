@@ -3,7 +3,7 @@
 // kept as a backup (in the native window); each action records its activity entry.
 import { playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
-import { readBackup, writeBackup, type BackupEntry } from "../../native/backups";
+import { discardKeptBackup, readBackup, writeBackup, type BackupEntry } from "../../native/backups";
 import { isNativeHost } from "../../native/native-host";
 import { saveTextFile } from "../../native/save-file";
 import { replaceAllData } from "../../server-link/clearing";
@@ -33,11 +33,11 @@ export async function checkBackup(entry: BackupEntry): Promise<DataFileCheck> {
   return checkDataFile(await readBackup(entry.name));
 }
 
-/** In the native window, the data about to be replaced is kept as a backup first. */
-async function keepCurrentData(): Promise<void> {
-  if (!isNativeHost()) return;
+/** In the native window, the data about to be replaced is kept as a backup first; answers its name. */
+async function keepCurrentData(): Promise<string | undefined> {
+  if (!isNativeHost()) return undefined;
   const current = await readAllData();
-  if (!holdsNoWork(countsOf(current))) await writeBackup(dataFileText(current));
+  return holdsNoWork(countsOf(current)) ? undefined : writeBackup(dataFileText(current));
 }
 
 /** Puts the records in place of all data, here and on the companion, in one transaction. */
@@ -52,8 +52,14 @@ export function replaceWithData(data: DataRecords): Promise<void> {
 
 /** Replaces all data with a checked file's, records how, and loads the window afresh. */
 export async function replaceAndReload(data: DataRecords, action: "data_imported" | "backup_restored", title: string): Promise<void> {
-  await keepCurrentData();
-  await replaceWithData(data);
+  const kept = await keepCurrentData();
+  try {
+    await replaceWithData(data);
+  } catch (error) {
+    // Nothing was replaced, so the copy kept for it would only pile up.
+    if (kept) await discardKeptBackup(kept).catch((failed: unknown) => console.error("The kept backup could not be removed", failed));
+    throw error;
+  }
   const summary = countsSummary(countsOf(data));
   playSuccessChime();
   toast.success(`${title}: ${summary}`);
