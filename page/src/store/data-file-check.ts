@@ -190,26 +190,31 @@ function recordsOf(table: DataTable, list: unknown): Record<string, unknown>[] {
   });
 }
 
-/** The path of a dependency cycle among the tasks, as ids, or nothing. */
+/**
+ * The path of a dependency cycle among the tasks, as ids, or nothing. Depth first with a stack of
+ * its own: a chain of many thousand dependencies must not run out of the engine's stack.
+ */
 function findCycle(dependencies: Map<Id, Id[]>): Id[] | undefined {
   const state = new Map<Id, "visiting" | "done">();
-  const trail: Id[] = [];
-  const visit = (task: Id): Id[] | undefined => {
-    if (state.get(task) === "done") return undefined;
-    if (state.get(task) === "visiting") return [...trail.slice(trail.indexOf(task)), task];
-    state.set(task, "visiting");
-    trail.push(task);
-    for (const next of dependencies.get(task) ?? []) {
-      const cycle = visit(next);
-      if (cycle) return cycle;
+  for (const root of dependencies.keys()) {
+    if (state.has(root)) continue;
+    // The trail of tasks being visited, each with the index of its next dependency.
+    const trail: [Id, number][] = [[root, 0]];
+    state.set(root, "visiting");
+    while (trail.length) {
+      const top = trail.at(-1)!;
+      const next = (dependencies.get(top[0]) ?? [])[top[1]++];
+      if (next === undefined) {
+        state.set(top[0], "done");
+        trail.pop();
+      } else if (state.get(next) === "visiting") {
+        const ids = trail.map(([task]) => task);
+        return [...ids.slice(ids.indexOf(next)), next];
+      } else if (!state.has(next)) {
+        state.set(next, "visiting");
+        trail.push([next, 0]);
+      }
     }
-    trail.pop();
-    state.set(task, "done");
-    return undefined;
-  };
-  for (const task of dependencies.keys()) {
-    const cycle = visit(task);
-    if (cycle) return cycle;
   }
   return undefined;
 }
@@ -222,14 +227,14 @@ function bodyBytes(record: Record<string, unknown>): number {
 }
 
 /**
- * The references between records: projects and sessions name records that exist. A dependency
- * may name a task that is gone: deleting a task leaves it, and the window shows it as missing.
+ * The dependencies between tasks: no task depends on itself, and they make no cycle. Records may
+ * name records that are gone, as stored data does: a dependency on a deleted task (the window
+ * shows it as missing), a project that was deleted elsewhere, the sessions of a task the
+ * companion deleted.
  */
-function checkReferences(data: DataRecords): void {
-  const projects = new Set(data.projects.map((p) => p.id));
+function checkDependencies(data: DataRecords): void {
   const tasks = new Map(data.tasks.map((t, index) => [t.id, index]));
   data.tasks.forEach((task, index) => {
-    if (task.projectId !== undefined && !projects.has(task.projectId)) fail(["tables", "tasks", index, "projectId"], `there is no project ${task.projectId}`);
     task.dependencies.forEach((dependency, i) => {
       if (dependency === task.id) fail(["tables", "tasks", index, "dependencies", i], "a task cannot depend on itself");
     });
@@ -237,7 +242,6 @@ function checkReferences(data: DataRecords): void {
   const cycle = findCycle(new Map(data.tasks.map((t) => [t.id, t.dependencies])));
   if (cycle) fail(["tables", "tasks", tasks.get(cycle[0]!)!, "dependencies"], `${cycle.join(" → ")} is a cycle`);
   data.sessions.forEach((session, index) => {
-    if (!tasks.has(session.taskId)) fail(["tables", "sessions", index, "taskId"], `there is no task ${session.taskId}`);
     if (session.end && session.end < session.start) fail(["tables", "sessions", index, "end"], "is before the start");
   });
 }
@@ -265,7 +269,7 @@ export function checkDataFile(file: string): DataFileCheck {
     const tables = head.tables;
     if (typeof tables !== "object" || tables === null || Array.isArray(tables)) fail(["tables"], tables === undefined ? "is missing" : "{} is not a set of tables", tables);
     const data = Object.fromEntries(dataTables.map((table) => [table, recordsOf(table, (tables as Record<string, unknown>)[table])])) as unknown as DataRecords;
-    checkReferences(data);
+    checkDependencies(data);
     return { ok: true, data, counts: countsOf(data) };
   } catch (error) {
     if (!(error instanceof Problem)) throw error;

@@ -94,9 +94,7 @@ describe("checking a data file", () => {
     ["a bad status", (t) => t.replace('"status":"blocked"', '"status":"finished"'), "line 7: tasks[1].status: 'finished' is not a status"],
     ["a missing title", (t) => t.replace('"title":"First",', ""), "line 6: tasks[0].title: is missing"],
     ["a table missing", (t) => t.replace(/"notifications":\[\n[^\]]*\]/, '"notifications":null'), "line 16: notifications: null is not a list"],
-    ["an unknown project", (t) => t.replace(/"projectId":\d+/, '"projectId":99'), "line 6: tasks[0].projectId: there is no project 99"],
     ["a cycle", (t) => t.replace('"dependencies":[]', '"dependencies":[2]'), "line 6: tasks[0].dependencies: 1 → 2 → 1 is a cycle"],
-    ["a session of no task", (t) => t.replace(/"taskId":2/, '"taskId":40'), "line 11: sessions[1].taskId: there is no task 40"],
     ["a session that ends before it starts", (t) => t.replace('"end":"2026-12-01T10:30:00.000Z"', '"end":"2026-11-01T10:30:00.000Z"'), "line 10: sessions[0].end: is before the start"],
     ["a bad date", (t) => t.replace('"dueDate":"2026-12-31T00:00:00.000Z"', '"dueDate":"someday"'), "line 6: tasks[0].dueDate: 'someday' is not a date like '2026-12-16T10:38:42.000Z'"],
     // Dates that Date.parse would take, but that the export never writes.
@@ -134,11 +132,25 @@ describe("checking a data file", () => {
     expect(checkDataFile(text)).toEqual({ ok: false, message: "line 14: the file nests lists and objects more than 64 levels deep" });
   });
 
-  it("keeps a dependency on a task that was deleted, as the window shows it", async () => {
-    const text = (await validFile()).replace(/"dependencies":\[\d+\]/, '"dependencies":[77]');
+  it("keeps references to records that are gone, as stored data holds them", async () => {
+    // A dependency on a deleted task, a project deleted by another tool, the sessions of a task
+    // the companion deleted.
+    const text = (await validFile())
+      .replace(/"dependencies":\[\d+\]/, '"dependencies":[77]')
+      .replace(/"projectId":\d+/, '"projectId":99')
+      .replace(/"taskId":2/, '"taskId":40');
     const check = checkDataFile(text);
     if (!check.ok) throw new Error(check.message);
-    expect(check.data.tasks[1]!.dependencies).toEqual([77]);
+    expect(check.data.tasks.map((t) => [t.projectId, t.dependencies])).toEqual([[99, []], [undefined, [77]]]);
+    expect(check.data.sessions[1]!.taskId).toBe(40);
+  });
+
+  it("finds a cycle at the end of a long chain of dependencies", () => {
+    const count = 100_000;
+    const tasks = Array.from({ length: count }, (_, i) => JSON.stringify({ id: i + 1, title: `t${i + 1}`, status: "not_started", priority: "low", dependencies: [i + 2 > count ? 1 : i + 2], createdAt: "2026-12-16T10:00:00.000Z", updatedAt: "2026-12-16T10:00:00.000Z" }));
+    const text = `{"format":"zandrel-data","version":1,"tables":{"projects":[],"tasks":[\n${tasks.join(",\n")}\n],"sessions":[],"settings":[],"notifications":[],"activityLogs":[]}}`;
+    const check = checkDataFile(text);
+    expect(check.ok ? "" : check.message).toMatch(/^line 2: tasks\[0\]\.dependencies: 1 → 2 → 3 → .* → 100000 → 1 is a cycle$/);
   });
 
   it("reads a file that starts with a byte order mark, as editors may save it", async () => {
