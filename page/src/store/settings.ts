@@ -106,8 +106,8 @@ function isSettingKey(key: string): key is SettingKey {
   return Object.hasOwn(settingDefaults, key);
 }
 
-/** Keys whose stored value was found unfit: each is logged once while the page runs. */
-const warnedKeys = new Set<string>();
+/** The unfit value last logged for each key: live reads read it again at every change. */
+const warned = new Map<string, string>();
 
 /**
  * The stored value of a key, or its default when nothing (or null) is stored, or when the stored
@@ -118,8 +118,8 @@ export async function storedSetting(key: string): Promise<unknown>;
 export async function storedSetting(key: string): Promise<unknown> {
   const value = (await firstRecord(key))?.value;
   const problem = settingProblem(key, value);
-  if (problem && !warnedKeys.has(key)) {
-    warnedKeys.add(key);
+  if (problem && warned.get(key) !== String(JSON.stringify(value))) {
+    warned.set(key, String(JSON.stringify(value)));
     console.warn(`The stored setting is not used: ${problem}; its default is used instead`);
   }
   if (value !== null && value !== undefined && !problem) return value;
