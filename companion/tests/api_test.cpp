@@ -209,5 +209,19 @@ TEST_F(ApiTest, TheSnapshotNamesDeletedRecordsUntilTheyAreStoredAgain) {
     EXPECT_EQ(call("GET", "/sync").body["deleted"]["tasks"], Json::array());
 }
 
+// An import clears everything, then sends every record again under its own id.
+TEST_F(ApiTest, RecordsSentAgainAfterAClearAreNoLongerNamedDeleted) {
+    call("POST", "/api/projects", R"({"name":"P"})");
+    call("POST", "/api/tasks", R"({"title":"A","projectId":1})");
+    call("POST", "/api/tasks/1/start");
+    ASSERT_EQ(call("POST", "/api/clear-data", R"({"origin":"w-import"})").status, 200);
+    ASSERT_EQ(call("GET", "/sync").body["deleted"]["tasks"], Json::array({1}));
+    EXPECT_EQ(call("POST", "/api/projects", R"({"id":1,"name":"P","createdAt":"2026-12-15T08:00:00.000Z"})").status, 201);
+    EXPECT_EQ(call("POST", "/api/tasks", R"({"id":1,"title":"A","projectId":1,"dependencies":[40],"createdAt":"2026-12-15T08:00:00.000Z"})").status, 201);
+    EXPECT_EQ(call("POST", "/api/sessions", R"({"id":1,"taskId":1,"start":"2026-12-15T09:00:00.000Z","end":"2026-12-15T10:00:00.000Z"})").status, 201);
+    auto deleted = call("GET", "/sync").body["deleted"];
+    EXPECT_EQ(deleted, Json({{"tasks", Json::array()}, {"projects", Json::array()}, {"sessions", Json::array()}}));
+}
+
 }  // namespace
 }  // namespace companion
