@@ -6,7 +6,7 @@ import { settingRules, writeSetting, type SettingKey, type SettingRule } from ".
 import { dataFileText, readAllData } from "../../store/data-file";
 import { checkDataFile } from "../../store/data-file-check";
 import { db } from "../../store/db";
-import type { Id, Stored, Task, TaskStatus } from "../../store/types";
+import type { Stored, Task, TaskStatus } from "../../store/types";
 import { resetDatabase } from "../../test/fixtures";
 import { serverProject, serverTask } from "../../test/server-records";
 
