@@ -184,7 +184,7 @@ describe("backups in the real window", () => {
 describe("a backup after a deletion", () => {
   it("restores a task whose dependency was deleted, keeping the deleted task's id among its dependencies", async () => {
     // A fresh start: no data, no backups.
-    for (const entry of readdirSync(storage)) rmSync(join(storage, entry), { recursive: true, force: true });
+    rmSync(storage, { recursive: true, force: true });
     const first = await openWindow();
     try {
       expect(await addTasks(first, ["Depended on"])).toBe("committed");
@@ -193,10 +193,11 @@ describe("a backup after a deletion", () => {
       // Loaded afresh, the dashboard shows both; the first is deleted from its card as a user does.
       await first.refresh();
       await first.clickSettled('[aria-label="Actions for Depended on"]');
+      // The menu's row: its icon's name is part of its text.
       await first.until(
-        `const item = [...document.querySelectorAll('[role="menuitem"]')].find((i) => i.textContent.trim() === "Delete Task");
-         if (item) item.dataset.pick = "delete-task";
-         return item ? true : null;`,
+        `const row = [...document.querySelectorAll("[data-radix-popper-content-wrapper] button")].find((b) => b.textContent.endsWith("Delete Task"));
+         if (row) row.dataset.pick = "delete-task";
+         return row ? true : null;`,
         "the card's menu",
       );
       await first.clickSettled('[data-pick="delete-task"]');
@@ -239,7 +240,8 @@ describe("a backup after a deletion", () => {
       await second.close();
     }
     await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
-  });
+    // Two starts of the real window and a restore: well past the usual limit on a loaded machine.
+  }, 240_000);
 });
 
 describe("one program per user", () => {
