@@ -54,22 +54,22 @@ const isoDateTime = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d{3})
 function isStrictDate(value: string): boolean {
   const parts = isoDateTime.exec(value);
   if (!parts) return false;
-  const [year, month, day, hour, minute, second, offsetHours = 0, offsetMinutes = 0] = parts.slice(1).map((part) => (part === undefined ? undefined : Number(part))) as number[];
+  const [year, month, day, hour, minute, second, offsetHours, offsetMinutes] = parts.slice(1).map((part) => Number(part ?? 0)) as [number, number, number, number, number, number, number, number];
   const probe = new Date(0);
-  probe.setUTCFullYear(year!, month! - 1, day);
-  const dayExists = month! >= 1 && month! <= 12 && probe.getUTCDate() === day && probe.getUTCMonth() === month! - 1;
-  return year! >= 1 && dayExists && hour! <= 23 && minute! <= 59 && second! <= 59 && offsetHours <= 23 && offsetMinutes <= 59 && !Number.isNaN(Date.parse(value));
+  probe.setUTCFullYear(year, month - 1, day);
+  const dayExists = probe.getUTCMonth() === month - 1 && probe.getUTCDate() === day;
+  return year >= 1 && dayExists && hour <= 23 && minute <= 59 && second <= 59 && offsetHours <= 23 && offsetMinutes <= 59;
 }
 
 /**
  * The most a creation sent to the companion may weigh, in bytes of UTF-8: it refuses a larger
  * body (413), and a record it refuses would be lost after the next sync.
  */
-export const companionBodyLimit = 4 * 1024 * 1024;
+const companionBodyLimit = 4 * 1024 * 1024;
 const syncedTables: readonly DataTable[] = ["projects", "tasks", "sessions"];
 
 /** Lists and objects nest no deeper than in the companion's bodies. */
-export const maxNesting = 64;
+const maxNesting = 64;
 
 interface Field {
   check: Check;
@@ -227,12 +227,12 @@ function bodyBytes(record: Record<string, unknown>): number {
 }
 
 /**
- * The dependencies between tasks: no task depends on itself, and they make no cycle. Records may
- * name records that are gone, as stored data does: a dependency on a deleted task (the window
- * shows it as missing), a project that was deleted elsewhere, the sessions of a task the
- * companion deleted.
+ * What holds across records: no task depends on itself, dependencies make no cycle, no session
+ * ends before it starts. Records may name records that are gone, as stored data does: a
+ * dependency on a deleted task (kept, and left out of what the window shows), a project deleted
+ * by another tool, the sessions of a task the companion deleted.
  */
-function checkDependencies(data: DataRecords): void {
+function checkAcrossRecords(data: DataRecords): void {
   const tasks = new Map(data.tasks.map((t, index) => [t.id, index]));
   data.tasks.forEach((task, index) => {
     task.dependencies.forEach((dependency, i) => {
@@ -269,7 +269,7 @@ export function checkDataFile(file: string): DataFileCheck {
     const tables = head.tables;
     if (typeof tables !== "object" || tables === null || Array.isArray(tables)) fail(["tables"], tables === undefined ? "is missing" : "{} is not a set of tables", tables);
     const data = Object.fromEntries(dataTables.map((table) => [table, recordsOf(table, (tables as Record<string, unknown>)[table])])) as unknown as DataRecords;
-    checkDependencies(data);
+    checkAcrossRecords(data);
     return { ok: true, data, counts: countsOf(data) };
   } catch (error) {
     if (!(error instanceof Problem)) throw error;

@@ -85,7 +85,8 @@ describe("a stored value of the wrong type", () => {
     ["timerBarDisplayMode", "grid"],
     ["terminalHistory", "ls"],
     ["glowIntensity", Number.NaN],
-  ] as const)("of %s (%j) is read as the default, and logged once", async (key, value) => {
+    ["systemName", 10n],
+  ] as const)("of %s (case %#) is read as the default, and logged once", async (key, value) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     await db.settings.add({ key, value });
     expect(await storedSetting(key)).toEqual(settingDefaults[key]);

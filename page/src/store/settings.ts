@@ -108,6 +108,14 @@ function isSettingKey(key: string): key is SettingKey {
 
 /** The unfit value last logged for each key: live reads read it again at every change. */
 const warned = new Map<string, string>();
+/** A stored value as text; the database also holds what JSON cannot write (cycles, big integers). */
+function textOf(value: unknown): string {
+  try {
+    return String(JSON.stringify(value));
+  } catch {
+    return String(value);
+  }
+}
 
 /**
  * The stored value of a key, or its default when nothing (or null) is stored, or when the stored
@@ -118,8 +126,9 @@ export async function storedSetting(key: string): Promise<unknown>;
 export async function storedSetting(key: string): Promise<unknown> {
   const value = (await firstRecord(key))?.value;
   const problem = settingProblem(key, value);
-  if (problem && warned.get(key) !== String(JSON.stringify(value))) {
-    warned.set(key, String(JSON.stringify(value)));
+  if (!problem) warned.delete(key);
+  else if (warned.get(key) !== textOf(value)) {
+    warned.set(key, textOf(value));
     console.warn(`The stored setting is not used: ${problem}; its default is used instead`);
   }
   if (value !== null && value !== undefined && !problem) return value;
