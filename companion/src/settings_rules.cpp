@@ -17,8 +17,8 @@ struct Text {};
 struct Flag {};
 struct Number {
     bool whole = false;
-    std::optional<double> min;
-    std::optional<double> max;
+    std::optional<long long> min;
+    std::optional<long long> max;
 };
 struct Choice {
     std::vector<std::string> values;
@@ -59,12 +59,6 @@ std::string joined(const std::vector<std::string>& values) {
     return list;
 }
 
-// Whole numbers as the window writes them: 100, not 100.0.
-std::string numberText(double number) {
-    Json value = number == std::floor(number) && std::abs(number) < 1e15 ? Json(static_cast<long long>(number)) : Json(number);
-    return value.dump();
-}
-
 bool isColour(const Json& value) {
     if (!value.is_string()) return false;
     const auto& text = value.get_ref<const std::string&>();
@@ -84,10 +78,11 @@ struct Problem {
     }
     std::optional<std::string> operator()(const Number& rule) const {
         std::string noun = rule.whole ? "a whole number" : "a number";
-        std::string phrase = rule.min && rule.max ? "must be " + noun + " from " + numberText(*rule.min) + " to " + numberText(*rule.max) : "must be " + noun;
+        std::string phrase = rule.min && rule.max ? "must be " + noun + " from " + std::to_string(*rule.min) + " to " + std::to_string(*rule.max) : "must be " + noun;
         if (!value.is_number()) return phrase;
         double number = value.get<double>();
-        bool fits = std::isfinite(number) && (!rule.whole || number == std::floor(number)) && !(rule.min && number < *rule.min) && !(rule.max && number > *rule.max);
+        bool fits = std::isfinite(number) && (!rule.whole || number == std::floor(number)) && !(rule.min && number < static_cast<double>(*rule.min)) &&
+                    !(rule.max && number > static_cast<double>(*rule.max));
         if (fits) return std::nullopt;
         return phrase;
     }
