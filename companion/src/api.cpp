@@ -1,5 +1,7 @@
 #include "api.hpp"
 
+#include "settings_rules.hpp"
+
 #include <charconv>
 #include <functional>
 #include <optional>
@@ -274,6 +276,7 @@ private:
             throw BadRequest("a setting key has letters, digits and _ only");
         Json body = bodyOf(request_);
         if (!body.contains("value")) throw BadRequest("\"value\" is missing");
+        if (auto problem = settingProblem(key, body["value"])) throw BadRequest(*problem);
         store_.saveSetting(std::string(key), body["value"]);
         Json payload = {{"key", key}, {"value", body["value"]}};
         return {200, payload, {{"settings_saved", payload}}};

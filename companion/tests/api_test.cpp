@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace companion {
 namespace {
 
@@ -123,6 +125,36 @@ TEST_F(ApiTest, NestingUpToTheLimitIsTakenAndBracketsInTextDoNotCount) {
     EXPECT_EQ(call("POST", "/api/tasks", R"({"title":")" + std::string(500, '[') + R"(\"[{"})").status, 201);
 }
 
+TEST_F(ApiTest, ASettingOfTheWrongTypeIsRefusedAndNothingIsStored) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> refused{
+        {"operatorName", R"({"nested":true})", "operatorName must be a text"},
+        {"statusColors", "7", "statusColors must give each of not_started, in_progress, paused, blocked, partial_done, done a colour like '#00fbfb'"},
+        {"serverPort", "70000", "serverPort must be a whole number from 1 to 65535"},
+        {"serverPort", "3456.5", "serverPort must be a whole number from 1 to 65535"},
+        {"timerBarDisplayMode", R"("grid")", "timerBarDisplayMode must be one of carousel, expanded"},
+        {"browserNotificationsEnabled", R"("yes")", "browserNotificationsEnabled must be true or false"},
+        {"terminalHistory", R"(["ls", 2])", "terminalHistory must be a list of at most 100 texts"},
+        {"glowIntensity", "101", "glowIntensity must be a number from 0 to 100"},
+    };
+    for (const auto& [key, value, error] : refused) {
+        auto response = call("PUT", "/api/settings/" + key, R"({"value":)" + value + "}");
+        EXPECT_EQ(response.status, 400) << key << " " << value;
+        EXPECT_EQ(response.body.value("error", ""), error);
+        EXPECT_TRUE(response.events.empty());
+        EXPECT_FALSE(store.setting(key)) << key;
+    }
+    // Values of the right type, null (back to the default) and keys the window does not know.
+    const std::vector<std::pair<std::string, std::string>> taken{
+        {"operatorName", R"("Ada")"},
+        {"statusColors", R"({"not_started":"#484847","in_progress":"#00FBFB","paused":"#de8eff","blocked":"#ff6e84","partial_done":"#b90afc","done":"#69fd5d"})"},
+        {"serverPort", "65535"},
+        {"glowIntensity", "12.5"},
+        {"operatorName", "null"},
+        {"somethingNew", R"({"any":[1,"thing"]})"},
+    };
+    for (const auto& [key, value] : taken) EXPECT_EQ(call("PUT", "/api/settings/" + key, R"({"value":)" + value + "}").status, 200) << key << " " << value;
+}
+
 TEST_F(ApiTest, NoRecordIsGivenAnIdTheWindowCouldNotHoldExactly) {
     const auto last = std::to_string(maxId);
     ASSERT_EQ(call("POST", "/api/tasks", R"({"id":)" + last + R"(,"title":"last"})").status, 201);
@@ -175,6 +207,20 @@ TEST_F(ApiTest, TheSnapshotNamesDeletedRecordsUntilTheyAreStoredAgain) {
     EXPECT_EQ(deleted["sessions"], Json::array({1}));
     EXPECT_EQ(call("POST", "/api/tasks", R"({"id":2,"title":"Back","createdAt":"2026-12-15T08:00:00.000Z"})").status, 201);
     EXPECT_EQ(call("GET", "/sync").body["deleted"]["tasks"], Json::array());
+}
+
+// An import clears everything, then sends every record again under its own id.
+TEST_F(ApiTest, RecordsSentAgainAfterAClearAreNoLongerNamedDeleted) {
+    call("POST", "/api/projects", R"({"name":"P"})");
+    call("POST", "/api/tasks", R"({"title":"A","projectId":1})");
+    call("POST", "/api/tasks/1/start");
+    ASSERT_EQ(call("POST", "/api/clear-data", R"({"origin":"w-import"})").status, 200);
+    ASSERT_EQ(call("GET", "/sync").body["deleted"]["tasks"], Json::array({1}));
+    EXPECT_EQ(call("POST", "/api/projects", R"({"id":1,"name":"P","createdAt":"2026-12-15T08:00:00.000Z"})").status, 201);
+    EXPECT_EQ(call("POST", "/api/tasks", R"({"id":1,"title":"A","projectId":1,"dependencies":[40],"createdAt":"2026-12-15T08:00:00.000Z"})").status, 201);
+    EXPECT_EQ(call("POST", "/api/sessions", R"({"id":1,"taskId":1,"start":"2026-12-15T09:00:00.000Z","end":"2026-12-15T10:00:00.000Z"})").status, 201);
+    auto deleted = call("GET", "/sync").body["deleted"];
+    EXPECT_EQ(deleted, Json({{"tasks", Json::array()}, {"projects", Json::array()}, {"sessions", Json::array()}}));
 }
 
 }  // namespace

@@ -48,18 +48,19 @@ const processesOf = (program: string) =>
 const programRuns = (program: string) => processesOf(program).length > 0;
 
 /** Adds tasks in one committed transaction, as the page's own writes end up. */
-function addTasks(session: WebDriverSession, titles: string[]) {
+function addTasks(session: WebDriverSession, titles: string[], dependencies: number[] = []) {
   return session.executeAsync<string>(
-    `const [titles, done] = arguments;
+    `const [titles, dependencies, done] = arguments;
      const request = indexedDB.open("ZandrelDB");
      request.onsuccess = () => {
        const tx = request.result.transaction("tasks", "readwrite");
        const now = new Date();
-       for (const title of titles) tx.objectStore("tasks").add({ title, status: "not_started", priority: "medium", dependencies: [], createdAt: now, updatedAt: now });
+       for (const title of titles) tx.objectStore("tasks").add({ title, status: "not_started", priority: "medium", dependencies, createdAt: now, updatedAt: now });
        tx.oncomplete = () => { request.result.close(); done("committed"); };
        tx.onerror = () => done(String(tx.error));
      };`,
     titles,
+    dependencies,
   );
 }
 
@@ -178,6 +179,69 @@ describe("backups in the real window", () => {
     }
     await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
   });
+});
+
+describe("a backup after a deletion", () => {
+  it("restores a task whose dependency was deleted, keeping the deleted task's id among its dependencies", async () => {
+    // A fresh start: no data, no backups.
+    rmSync(storage, { recursive: true, force: true });
+    const first = await openWindow();
+    try {
+      expect(await addTasks(first, ["Depended on"])).toBe("committed");
+      const [dependedOn] = await storeRecords<{ id: number }>(first, "tasks");
+      expect(await addTasks(first, ["Dependent"], [dependedOn!.id])).toBe("committed");
+      // Loaded afresh, the dashboard shows both; the first is deleted from its card as a user does.
+      await first.refresh();
+      await first.clickSettled('[aria-label="Actions for Depended on"]');
+      // The menu's row: its icon's name is part of its text.
+      await first.until(
+        `const row = [...document.querySelectorAll("[data-radix-popper-content-wrapper] button")].find((b) => b.textContent.endsWith("Delete Task"));
+         if (row) row.dataset.pick = "delete-task";
+         return row ? true : null;`,
+        "the card's menu",
+      );
+      await first.clickSettled('[data-pick="delete-task"]');
+      await first.clickButton("Delete");
+      await first.until(`return document.querySelector('[aria-label="Actions for Depended on"]') ? null : true`, "the card to go");
+      // Ended as a logout ends it, with its exit backup.
+      const [pid] = processesOf(webdriverProgram);
+      process.kill(Number(pid), "SIGTERM");
+      await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
+    } finally {
+      await first.close().catch(() => undefined);
+    }
+
+    // The exit backup holds the dependent task with the id it depended on.
+    const [file] = readdirSync(backups);
+    const backup = JSON.parse(gunzipSync(readFileSync(join(backups, file!))).toString("utf8"));
+    expect(backup.tables.tasks).toEqual([expect.objectContaining({ title: "Dependent", dependencies: [expect.any(Number)] })]);
+    const deletedId = backup.tables.tasks[0].dependencies[0] as number;
+
+    for (const entry of readdirSync(storage)) if (entry !== "backups") rmSync(join(storage, entry), { recursive: true, force: true });
+    const second = await openWindow();
+    try {
+      await second.until(`return document.querySelector('[role="alertdialog"]')?.textContent.includes("1 task") || null`, "the offer to restore");
+      await second.execute(`window.beforeRestore = true; return null`);
+      await second.clickButton("Restore backup");
+      await waitUntil(
+        () =>
+          second
+            .execute<boolean>(`return !window.beforeRestore && document.querySelector("[data-slot=content]") ? true : null`)
+            .then((loaded) => loaded ?? undefined, () => undefined),
+        "the window loaded afresh",
+      );
+      const tasks = await storeRecords<{ id: number; title: string; dependencies: number[] }>(second, "tasks");
+      expect(tasks.map((t) => [t.title, t.dependencies])).toEqual([["Dependent", [deletedId]]]);
+      // Its detail screen opens, the missing task left out of what it shows.
+      await second.navigate(`zandrel://localhost/tasks/${tasks[0]!.id}`);
+      await second.until(`return document.querySelector('[aria-label="Graph Dependencies"]') ? true : null`, "the task's dependencies");
+      expect(await second.execute<number>(`return document.querySelectorAll('[data-relation="blocked-by"]').length`)).toBe(0);
+    } finally {
+      await second.close();
+    }
+    await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
+    // Two starts of the real window and a restore: well past the usual limit on a loaded machine.
+  }, 240_000);
 });
 
 describe("one program per user", () => {

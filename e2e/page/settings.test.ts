@@ -184,6 +184,35 @@ describe("settings", () => {
     expect(sent("/api/sessions")).toEqual(ids(sessions));
   });
 
+  it.each(["dark", "light"])("loads with settings of the wrong type stored, showing their defaults, logging each once, and passes axe in the %s theme", async (theme) => {
+    // Each document counts its own warnings.
+    await page.addInitScript(() => {
+      const counted = window as unknown as { warnings: string[] };
+      counted.warnings = [];
+      const warn = console.warn.bind(console);
+      console.warn = (...parts: unknown[]) => {
+        counted.warnings.push(parts.map(String).join(" "));
+        warn(...parts);
+      };
+    });
+    const wrong = { operatorName: { nested: true }, statusColors: 7, terminalHistory: "ls", timerBarDisplayMode: 5, glowIntensity: "84" };
+    await open({ tasks: [task(1, { status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() }], settings: Object.entries(wrong).map(([key, value], i) => ({ id: i + 1, key, value })) }, theme);
+    expect(await field("Operator_Name").inputValue()).toBe("Operator-01");
+    expect(await page.locator("[data-slot=sidebar-header]").getByText("Operator-01").count()).toBe(1);
+    expect(await page.locator("#color-done").inputValue()).toBe("#69fd5d");
+    expect(await page.getByText("Intensity Scale").textContent()).toContain("84%");
+    // The timer bar of the running task draws in its default mode.
+    await page.getByRole("region", { name: "Timers" }).and(page.locator("[data-mode=carousel]")).waitFor(loaded);
+    // Each setting this screen and the frame read (the terminal's history waits for the terminal).
+    const warnings = await page.evaluate(() => (window as unknown as { warnings: string[] }).warnings);
+    for (const key of ["operatorName", "statusColors", "timerBarDisplayMode", "glowIntensity"]) expect(warnings.filter((w) => w.includes(`${key} must`)), key).toHaveLength(1);
+    await page.waitForFunction(() => document.fonts.status === "loaded");
+    expect(await axeFindings(page)).toEqual([]);
+    // A commit stores the defaults shown in their place.
+    await page.getByRole("button", { name: "COMMIT TO CORE" }).click();
+    await expect.poll(async () => (await storedSettings()).statusColors).toMatchObject({ done: "#69fd5d" });
+  });
+
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
     await open({ tasks: [task(1, { status: "in_progress" })] }, theme);
     await page.waitForFunction(() => document.fonts.status === "loaded");

@@ -1,37 +1,75 @@
 // Reading a data file back: the whole file is checked before anything is written. The first
 // problem found is told with its line and the record's place, in words a person can act on, for
-// example "line 14: tasks[12].status: 'finished' is not a status".
+// example "line 14: tasks[12].status: 'finished' is not a status". The check is as strict as the
+// companion, which receives every task, project and session again: a record it would refuse
+// would be lost after the next sync, so the file is refused instead.
 import { dataFileFormat, dataFileVersion, dataTables, countsOf, type DataCounts, type DataRecords, type DataTable } from "./data-file";
-import { jsonSyntaxError, lineOf, type JsonPath } from "./json-lines";
+import { jsonSyntaxError, lineNestedDeeperThan, lineOf, numberTextAt, type JsonPath } from "./json-lines";
+import { settingProblem } from "./settings";
 import { activityEntityTypes, notificationTypes, projectTypes, taskPriorities, taskStatuses, type Id } from "./types";
 
 export type DataFileCheck = { ok: true; data: DataRecords; counts: DataCounts } | { ok: false; message: string };
 
-/** A problem's text, or nothing when the value is fine. */
+/**
+ * A problem's text, or nothing when the value is fine. "{}" in the text stands for the value, shown
+ * as the file writes it.
+ */
 type Check = (value: unknown) => string | undefined;
 
-const show = (value: unknown) => (typeof value === "string" ? `'${value}'` : JSON.stringify(value) ?? String(value));
-
 const isText = (v: unknown): v is string => typeof v === "string";
-const text: Check = (v) => (isText(v) ? undefined : `${show(v)} is not text`);
-const title: Check = (v) => text(v) ?? ((v as string).trim() ? undefined : "is empty");
-const date: Check = (v) => (isText(v) && !Number.isNaN(Date.parse(v)) ? undefined : `${show(v)} is not a date`);
-const flag: Check = (v) => (typeof v === "boolean" ? undefined : `${show(v)} is not true or false`);
-const duration: Check = (v) => (typeof v === "number" && Number.isFinite(v) && v >= 0 ? undefined : `${show(v)} is not a duration in milliseconds`);
-const id: Check = (v) => (Number.isSafeInteger(v) && (v as number) > 0 ? undefined : `${show(v)} is not an id`);
+// What the companion's JSON parser refuses: a lone surrogate cannot be written as UTF-8.
+const loneSurrogate = /\p{Cs}/u;
+const text: Check = (v) => {
+  if (!isText(v)) return "{} is not text";
+  const lone = loneSurrogate.exec(v)?.[0];
+  return lone === undefined ? undefined : `holds U+${lone.charCodeAt(0).toString(16).toUpperCase()}, half of a character, which is not text`;
+};
+// Blank as the companion reads it.
+const title: Check = (v) => text(v) ?? (/[^ \t\r\n]/.test(v as string) ? undefined : "is empty");
+const date: Check = (v) => (isText(v) && isStrictDate(v) ? undefined : "{} is not a date like '2026-12-16T10:38:42.000Z'");
+const flag: Check = (v) => (typeof v === "boolean" ? undefined : "{} is not true or false");
+const duration: Check = (v) => (typeof v === "number" && Number.isFinite(v) && v >= 0 ? undefined : "{} is not a duration in milliseconds");
+const id: Check = (v) => (Number.isSafeInteger(v) && (v as number) > 0 ? undefined : "{} is not an id");
 // The companion's activity entries are kept under negative keys (companionActivityKey).
-const activityKey: Check = (v) => (Number.isSafeInteger(v) && v !== 0 ? undefined : `${show(v)} is not an id`);
+const activityKey: Check = (v) => (Number.isSafeInteger(v) && v !== 0 ? undefined : "{} is not an id");
 const anything: Check = () => undefined;
-const color: Check = (v) => (isText(v) && /^#[0-9a-f]{6}$/i.test(v) ? undefined : `${show(v)} is not a colour like '#00fbfb'`);
+const color: Check = (v) => (isText(v) && /^#[0-9a-f]{6}$/i.test(v) ? undefined : "{} is not a colour like '#00fbfb'");
 const oneOf =
   (values: readonly string[], noun: string): Check =>
   (v) =>
-    values.includes(v as string) ? undefined : `${show(v)} is not ${noun}`;
-const list: Check = (v) => (Array.isArray(v) ? undefined : `${show(v)} is not a list`);
-const link: Check = (v) =>
-  typeof v === "object" && v !== null && isText((v as Record<string, unknown>).label) && isText((v as Record<string, unknown>).url)
-    ? undefined
-    : `${show(v)} is not a link with a label and a url`;
+    values.includes(v as string) ? undefined : `{} is not ${noun}`;
+const list: Check = (v) => (Array.isArray(v) ? undefined : "{} is not a list");
+const link: Check = (v) => {
+  if (typeof v !== "object" || v === null) return "{} is not a link with a label and a url";
+  const { label, url } = v as Record<string, unknown>;
+  return isText(label) && isText(url) ? (text(label) ?? text(url)) : "{} is not a link with a label and a url";
+};
+
+/** A number JSON cannot hold exactly as a double (1e400) is out of range, whatever was expected. */
+const problemOf = (check: Check, value: unknown) => (typeof value === "number" && !Number.isFinite(value) ? "{} is a number out of range" : check(value));
+
+// The forms the export writes (and the companion reads): a date, a time to the second or the
+// millisecond, and Z or an offset. Years 1 to 9999, days that exist.
+const isoDateTime = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d{3})?(?:Z|[+-](\d{2}):(\d{2}))$/;
+function isStrictDate(value: string): boolean {
+  const parts = isoDateTime.exec(value);
+  if (!parts) return false;
+  const [year, month, day, hour, minute, second, offsetHours, offsetMinutes] = parts.slice(1).map((part) => Number(part ?? 0)) as [number, number, number, number, number, number, number, number];
+  const probe = new Date(0);
+  probe.setUTCFullYear(year, month - 1, day);
+  const dayExists = probe.getUTCMonth() === month - 1 && probe.getUTCDate() === day;
+  return year >= 1 && dayExists && hour <= 23 && minute <= 59 && second <= 59 && offsetHours <= 23 && offsetMinutes <= 59;
+}
+
+/**
+ * The most a creation sent to the companion may weigh, in bytes of UTF-8: it refuses a larger
+ * body (413), and a record it refuses would be lost after the next sync.
+ */
+const companionBodyLimit = 4 * 1024 * 1024;
+const syncedTables: readonly DataTable[] = ["projects", "tasks", "sessions"];
+
+/** Lists and objects nest no deeper than in the companion's bodies. */
+const maxNesting = 64;
 
 interface Field {
   check: Check;
@@ -91,13 +129,21 @@ class Problem extends Error {
   constructor(
     readonly path: JsonPath,
     readonly reason: string,
+    readonly value: unknown,
   ) {
     super(reason);
   }
 }
 
-function fail(path: JsonPath, reason: string): never {
-  throw new Problem(path, reason);
+function fail(path: JsonPath, reason: string, value?: unknown): never {
+  throw new Problem(path, reason, value);
+}
+
+/** The value in a message: text quoted, numbers exactly as the file writes them. */
+function shown(value: unknown, text: string, path: JsonPath): string {
+  if (typeof value === "string") return `'${value}'`;
+  if (typeof value === "number") return numberTextAt(text, path) ?? String(value);
+  return JSON.stringify(value) ?? String(value);
 }
 
 /** "tables.tasks.12.status" as a person reads it: tasks[12].status. */
@@ -109,15 +155,15 @@ function placeOf(path: JsonPath): string {
 /** The records of one table, checked field by field, with dates made Date values. */
 function recordsOf(table: DataTable, list: unknown): Record<string, unknown>[] {
   const at: JsonPath = ["tables", table];
-  if (!Array.isArray(list)) fail(at, list === undefined ? "is missing" : `${show(list)} is not a list`);
+  if (!Array.isArray(list)) fail(at, list === undefined ? "is missing" : "{} is not a list", list);
   const seen = new Set<unknown>();
   return list.map((raw, index) => {
     const place = [...at, index];
-    if (typeof raw !== "object" || raw === null || Array.isArray(raw)) fail(place, `${show(raw)} is not a record`);
+    if (typeof raw !== "object" || raw === null || Array.isArray(raw)) fail(place, "{} is not a record", raw);
     const record = raw as Record<string, unknown>;
-    const problem = (table === "activityLogs" ? activityKey : id)(record.id);
-    if (problem) fail([...place, "id"], problem);
-    if (seen.has(record.id)) fail([...place, "id"], `${show(record.id)} is used by two records`);
+    const problem = problemOf(table === "activityLogs" ? activityKey : id, record.id);
+    if (problem) fail([...place, "id"], problem, record.id);
+    if (seen.has(record.id)) fail([...place, "id"], "{} is used by two records", record.id);
     seen.add(record.id);
     const stored: Record<string, unknown> = { id: record.id };
     for (const [name, field] of Object.entries(fields[table])) {
@@ -126,63 +172,86 @@ function recordsOf(table: DataTable, list: unknown): Record<string, unknown>[] {
         if (!field.optional) fail([...place, name], "is missing");
         continue;
       }
-      const wrong = field.check(value);
-      if (wrong) fail([...place, name], wrong);
+      const wrong = problemOf(field.check, value);
+      if (wrong) fail([...place, name], wrong, value);
       (field.each ? (value as unknown[]) : []).forEach((element, i) => {
-        const wrongElement = field.each!(element);
-        if (wrongElement) fail([...place, name, i], wrongElement);
+        const wrongElement = problemOf(field.each!, element);
+        if (wrongElement) fail([...place, name, i], wrongElement, element);
       });
       stored[name] = field.isDate ? new Date(value as string) : value;
     }
+    if (table === "settings") {
+      const wrong = problemOf(() => settingProblem(stored.key as string, stored.value), stored.value);
+      if (wrong) fail([...place, "value"], wrong, stored.value);
+    }
+    if (syncedTables.includes(table) && bodyBytes(stored) > companionBodyLimit)
+      fail(place, `is larger than ${companionBodyLimit / 1024 / 1024} MiB, the most the companion takes for one record`);
     return stored;
   });
 }
 
-/** The path of a dependency cycle among the tasks, as ids, or nothing. */
+/**
+ * The path of a dependency cycle among the tasks, as ids, or nothing. Depth first with a stack of
+ * its own: a chain of many thousand dependencies must not run out of the engine's stack.
+ */
 function findCycle(dependencies: Map<Id, Id[]>): Id[] | undefined {
   const state = new Map<Id, "visiting" | "done">();
-  const trail: Id[] = [];
-  const visit = (task: Id): Id[] | undefined => {
-    if (state.get(task) === "done") return undefined;
-    if (state.get(task) === "visiting") return [...trail.slice(trail.indexOf(task)), task];
-    state.set(task, "visiting");
-    trail.push(task);
-    for (const next of dependencies.get(task) ?? []) {
-      const cycle = visit(next);
-      if (cycle) return cycle;
+  for (const root of dependencies.keys()) {
+    if (state.has(root)) continue;
+    // The trail of tasks being visited, each with the index of its next dependency.
+    const trail: [Id, number][] = [[root, 0]];
+    state.set(root, "visiting");
+    while (trail.length) {
+      const top = trail.at(-1)!;
+      const next = (dependencies.get(top[0]) ?? [])[top[1]++];
+      if (next === undefined) {
+        state.set(top[0], "done");
+        trail.pop();
+      } else if (state.get(next) === "visiting") {
+        const ids = trail.map(([task]) => task);
+        return [...ids.slice(ids.indexOf(next)), next];
+      } else if (!state.has(next)) {
+        state.set(next, "visiting");
+        trail.push([next, 0]);
+      }
     }
-    trail.pop();
-    state.set(task, "done");
-    return undefined;
-  };
-  for (const task of dependencies.keys()) {
-    const cycle = visit(task);
-    if (cycle) return cycle;
   }
   return undefined;
 }
 
-/** The references between records: projects, dependencies and sessions name records that exist. */
-function checkReferences(data: DataRecords): void {
-  const projects = new Set(data.projects.map((p) => p.id));
+/** The size of the record as its creation goes to the companion (the same fields, as JSON). */
+function bodyBytes(record: Record<string, unknown>): number {
+  const json = JSON.stringify(record);
+  // UTF-8 takes at most three bytes for each UTF-16 unit: most records need no encoding.
+  return json.length * 3 <= companionBodyLimit ? json.length : new TextEncoder().encode(json).length;
+}
+
+/**
+ * What holds across records: no task depends on itself, dependencies make no cycle, no session
+ * ends before it starts. Records may name records that are gone, as stored data does: a
+ * dependency on a deleted task (kept, and left out of what the window shows), a project deleted
+ * by another tool, the sessions of a task the companion deleted.
+ */
+function checkAcrossRecords(data: DataRecords): void {
   const tasks = new Map(data.tasks.map((t, index) => [t.id, index]));
   data.tasks.forEach((task, index) => {
-    if (task.projectId !== undefined && !projects.has(task.projectId)) fail(["tables", "tasks", index, "projectId"], `there is no project ${task.projectId}`);
     task.dependencies.forEach((dependency, i) => {
-      if (!tasks.has(dependency)) fail(["tables", "tasks", index, "dependencies", i], `there is no task ${dependency}`);
       if (dependency === task.id) fail(["tables", "tasks", index, "dependencies", i], "a task cannot depend on itself");
     });
   });
   const cycle = findCycle(new Map(data.tasks.map((t) => [t.id, t.dependencies])));
   if (cycle) fail(["tables", "tasks", tasks.get(cycle[0]!)!, "dependencies"], `${cycle.join(" → ")} is a cycle`);
   data.sessions.forEach((session, index) => {
-    if (!tasks.has(session.taskId)) fail(["tables", "sessions", index, "taskId"], `there is no task ${session.taskId}`);
     if (session.end && session.end < session.start) fail(["tables", "sessions", index, "end"], "is before the start");
   });
 }
 
 /** Checks a data file's text whole: its records, ready to store, or the first problem. */
-export function checkDataFile(text: string): DataFileCheck {
+export function checkDataFile(file: string): DataFileCheck {
+  // A byte order mark that an editor put at the start is no part of the data.
+  const text = file.startsWith("\ufeff") ? file.slice(1) : file;
+  const deepLine = lineNestedDeeperThan(text, maxNesting);
+  if (deepLine !== undefined) return { ok: false, message: `line ${deepLine}: the file nests lists and objects more than ${maxNesting} levels deep` };
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
@@ -192,18 +261,20 @@ export function checkDataFile(text: string): DataFileCheck {
   }
   try {
     if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) fail([], "the file is not a Zandrel data file");
-    const file = parsed as Record<string, unknown>;
-    if (file.format !== dataFileFormat) fail(["format"], `${show(file.format)} is not a Zandrel data file`);
-    if (!Number.isSafeInteger(file.version) || (file.version as number) < 1) fail(["version"], `${show(file.version)} is not a version`);
-    if ((file.version as number) > dataFileVersion) fail(["version"], `version ${file.version as number} is newer than this Zandrel reads (${dataFileVersion})`);
-    const tables = file.tables;
-    if (typeof tables !== "object" || tables === null || Array.isArray(tables)) fail(["tables"], tables === undefined ? "is missing" : `${show(tables)} is not a set of tables`);
+    const head = parsed as Record<string, unknown>;
+    if (head.format !== dataFileFormat) fail(["format"], "{} is not a Zandrel data file", head.format);
+    const versionProblem = problemOf((v) => (Number.isSafeInteger(v) && (v as number) >= 1 ? undefined : "{} is not a version"), head.version);
+    if (versionProblem) fail(["version"], versionProblem, head.version);
+    if ((head.version as number) > dataFileVersion) fail(["version"], `version {} is newer than this Zandrel reads (${dataFileVersion})`, head.version);
+    const tables = head.tables;
+    if (typeof tables !== "object" || tables === null || Array.isArray(tables)) fail(["tables"], tables === undefined ? "is missing" : "{} is not a set of tables", tables);
     const data = Object.fromEntries(dataTables.map((table) => [table, recordsOf(table, (tables as Record<string, unknown>)[table])])) as unknown as DataRecords;
-    checkReferences(data);
+    checkAcrossRecords(data);
     return { ok: true, data, counts: countsOf(data) };
   } catch (error) {
     if (!(error instanceof Problem)) throw error;
     const place = placeOf(error.path);
-    return { ok: false, message: `line ${lineOf(text, error.path)}: ${place ? `${place}: ` : ""}${error.reason}` };
+    const reason = error.reason.replace("{}", () => shown(error.value, text, error.path));
+    return { ok: false, message: `line ${lineOf(text, error.path)}: ${place ? `${place}: ` : ""}${reason}` };
   }
 }

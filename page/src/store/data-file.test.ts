@@ -25,7 +25,8 @@ async function someOfEverything() {
   const second = await addTask({ title: "Second, \"quoted\"\nand on two lines", status: "blocked", priority: "critical", dependencies: [first.id] });
   await addSession(first.id, new Date("2026-12-01T09:00:00Z"), new Date("2026-12-01T10:30:00Z"));
   await addSession(second.id, new Date("2026-12-16T08:00:00Z"));
-  await writeSetting("operatorName", { nested: ["value"] });
+  // A key of another version of Zandrel: kept whatever it holds.
+  await writeSetting("panelLayout", { nested: ["value"] });
   await addNotification("Reminder", "Still working on First?", "warning");
   await logActivity("task_created", "Created First", { entityType: "task", entityId: first.id });
   // An entry from the companion, under its negative key.
@@ -93,16 +94,23 @@ describe("checking a data file", () => {
     ["a bad status", (t) => t.replace('"status":"blocked"', '"status":"finished"'), "line 7: tasks[1].status: 'finished' is not a status"],
     ["a missing title", (t) => t.replace('"title":"First",', ""), "line 6: tasks[0].title: is missing"],
     ["a table missing", (t) => t.replace(/"notifications":\[\n[^\]]*\]/, '"notifications":null'), "line 16: notifications: null is not a list"],
-    ["an unknown project", (t) => t.replace(/"projectId":\d+/, '"projectId":99'), "line 6: tasks[0].projectId: there is no project 99"],
-    ["an unknown dependency", (t) => t.replace(/"dependencies":\[\d+\]/, '"dependencies":[77]'), "line 7: tasks[1].dependencies[0]: there is no task 77"],
     ["a cycle", (t) => t.replace('"dependencies":[]', '"dependencies":[2]'), "line 6: tasks[0].dependencies: 1 → 2 → 1 is a cycle"],
-    ["a session of no task", (t) => t.replace(/"taskId":2/, '"taskId":40'), "line 11: sessions[1].taskId: there is no task 40"],
     ["a session that ends before it starts", (t) => t.replace('"end":"2026-12-01T10:30:00.000Z"', '"end":"2026-11-01T10:30:00.000Z"'), "line 10: sessions[0].end: is before the start"],
-    ["a bad date", (t) => t.replace('"dueDate":"2026-12-31T00:00:00.000Z"', '"dueDate":"someday"'), "line 6: tasks[0].dueDate: 'someday' is not a date"],
+    ["a bad date", (t) => t.replace('"dueDate":"2026-12-31T00:00:00.000Z"', '"dueDate":"someday"'), "line 6: tasks[0].dueDate: 'someday' is not a date like '2026-12-16T10:38:42.000Z'"],
+    // Dates that Date.parse would take, but that the export never writes.
+    ["a number for a date", (t) => t.replace(/("title":"First".*"createdAt":)"[^"]*"/, '$1"1"'), "line 6: tasks[0].createdAt: '1' is not a date like '2026-12-16T10:38:42.000Z'"],
+    ["a loose date", (t) => t.replace('"start":"2026-12-16T08:00:00.000Z"', '"start":"Dec 25 99"'), "line 11: sessions[1].start: 'Dec 25 99' is not a date like '2026-12-16T10:38:42.000Z'"],
+    ["a day that does not exist", (t) => t.replace('"dueDate":"2026-12-31T00:00:00.000Z"', '"dueDate":"2026-02-30T00:00:00Z"'), "line 6: tasks[0].dueDate: '2026-02-30T00:00:00Z' is not a date like '2026-12-16T10:38:42.000Z'"],
+    ["a number beyond a double", (t) => t.replace(/"projectId":\d+/, '"projectId":1e400'), "line 6: tasks[0].projectId: 1e400 is a number out of range"],
+    ["an id beyond 2^53 - 1, shown as written", (t) => t.replace(/("title":"Second[^\n]*"id":)2\}/, "$19007199254740993}"), "line 7: tasks[1].id: 9007199254740993 is not an id"],
+    ["half of a character", (t) => t.replace('"title":"First"', '"title":"First \\ud800"'), "line 6: tasks[0].title: holds U+D800, half of a character, which is not text"],
+    ["a setting of the wrong type", (t) => t.replace('"key":"panelLayout","value":{"nested":["value"]}', '"key":"operatorName","value":{"a":1}'), "line 14: settings[0].value: operatorName must be a text"],
+    ["a byte order mark inside", (t) => t.replace('"tables":{', '"tables":\ufeff{'), "line 1: the file is not JSON: unexpected byte order mark"],
+    ["an end in the middle of a value", (t) => t.slice(0, t.indexOf('"status":"blocked"') + 9), "line 7: the file is not JSON: unexpected end of the file"],
     ["an id used twice", (t) => t.replace(/("title":"Second[^\n]*"id":)2\}/, "$11}"), "line 7: tasks[1].id: 1 is used by two records"],
     ["a bad colour", (t) => t.replace('"#00fbfb"', '"cyan"'), "line 3: projects[0].color: 'cyan' is not a colour like '#00fbfb'"],
     ["a tag that is not text", (t) => t.replace('"tags":["a","b"]', '"tags":["a",2]'), "line 6: tasks[0].tags[1]: 2 is not text"],
-    ["a record that is not one", (t) => t.replace(/\{"key":"operatorName"[^\n]*\}/, "7"), "line 14: settings[0]: 7 is not a record"],
+    ["a record that is not one", (t) => t.replace(/\{"key":"panelLayout"[^\n]*\}/, "7"), "line 14: settings[0]: 7 is not a record"],
   ];
 
   it.each(cases)("refuses %s, and says where and why", async (_, change, message) => {
@@ -110,6 +118,45 @@ describe("checking a data file", () => {
     const check = checkDataFile(text);
     expect(check.ok).toBe(false);
     expect(check.ok ? "" : check.message).toBe(message);
+  });
+
+  it("refuses a record the companion would refuse for its size, before anything is written", async () => {
+    const text = (await validFile()).replace('"title":"First"', `"title":"First","description":"${"x".repeat(4 * 1024 * 1024)}"`);
+    const check = checkDataFile(text);
+    expect(check.ok ? "" : check.message).toBe("line 6: tasks[0]: is larger than 4 MiB, the most the companion takes for one record");
+  });
+
+  it("says how deep a file nests before reading it, and no deeper than the companion reads", async () => {
+    const deep = `${"[".repeat(200_000)}${"]".repeat(200_000)}`;
+    const text = (await validFile()).replace('{"nested":["value"]}', deep);
+    expect(checkDataFile(text)).toEqual({ ok: false, message: "line 14: the file nests lists and objects more than 64 levels deep" });
+  });
+
+  it("keeps references to records that are gone, as stored data holds them", async () => {
+    // A dependency on a deleted task, a project deleted by another tool, the sessions of a task
+    // the companion deleted.
+    const text = (await validFile())
+      .replace(/"dependencies":\[\d+\]/, '"dependencies":[77]')
+      .replace(/"projectId":\d+/, '"projectId":99')
+      .replace(/"taskId":2/, '"taskId":40');
+    const check = checkDataFile(text);
+    if (!check.ok) throw new Error(check.message);
+    expect(check.data.tasks.map((t) => [t.projectId, t.dependencies])).toEqual([[99, []], [undefined, [77]]]);
+    expect(check.data.sessions[1]!.taskId).toBe(40);
+  });
+
+  it("finds a cycle at the end of a long chain of dependencies", () => {
+    const count = 100_000;
+    const tasks = Array.from({ length: count }, (_, i) => JSON.stringify({ id: i + 1, title: `t${i + 1}`, status: "not_started", priority: "low", dependencies: [i + 2 > count ? 1 : i + 2], createdAt: "2026-12-16T10:00:00.000Z", updatedAt: "2026-12-16T10:00:00.000Z" }));
+    const text = `{"format":"zandrel-data","version":1,"tables":{"projects":[],"tasks":[\n${tasks.join(",\n")}\n],"sessions":[],"settings":[],"notifications":[],"activityLogs":[]}}`;
+    const check = checkDataFile(text);
+    expect(check.ok ? "" : check.message).toMatch(/^line 2: tasks\[0\]\.dependencies: 1 → 2 → 3 → .* → 100000 → 1 is a cycle$/);
+  });
+
+  it("reads a file that starts with a byte order mark, as editors may save it", async () => {
+    const text = await validFile();
+    expect(checkDataFile(`\ufeff${text}`)).toEqual(checkDataFile(text));
+    expect(checkDataFile(`\ufeff${text}`).ok).toBe(true);
   });
 
   it("finds lines and syntax errors in any layout", () => {
@@ -123,6 +170,8 @@ describe("checking a data file", () => {
       ['{"a": 1}\n{"b": 2}', 2, "unexpected '{' after the end of the data"],
       ['{\n"a": "tab\there"}', 2, "a text value is not closed, or holds a character that must be escaped"],
       ['{"a" 1}', 1, "expected ':' after a member name, found '1'"],
+      ['{"a": 1,\n', 2, "expected a member name in quotes, found the end of the file"],
+      ['{"a":\u200b1}', 1, "unexpected U+200B"],
     ] as const) {
       expect(jsonSyntaxError(broken)).toMatchObject({ line, reason });
     }

@@ -23,6 +23,16 @@ function lineAt(text: string, offset: number): number {
   return line;
 }
 
+const byteOrderMark = "\ufeff";
+
+/** A character as a message names it: invisible ones by their name or code point. */
+function characterName(char: string, article: boolean): string {
+  if (char === byteOrderMark) return article ? "a byte order mark" : "byte order mark";
+  const code = char.codePointAt(0)!;
+  if (/[\p{Cc}\p{Cf}\p{Z}\p{Cs}]/u.test(char) && char !== " ") return `U+${code.toString(16).toUpperCase().padStart(4, "0")}`;
+  return `'${char}'`;
+}
+
 const found = Symbol("found");
 
 /** Walks the text's values depth first; `visit` sees each value's path and offset and may end the walk by returning true. */
@@ -37,7 +47,9 @@ function walk(text: string, visit: (path: (string | number)[], offset: number) =
     whitespace.exec(text);
     at = whitespace.lastIndex;
   };
-  const describe = () => (at >= text.length ? "the end of the file" : `'${text[at]}'`);
+  // "found the end of the file", "unexpected end of the file".
+  const describe = () => (at >= text.length ? "the end of the file" : characterName(String.fromCodePoint(text.codePointAt(at)!), true));
+  const unexpected = () => `unexpected ${at >= text.length ? "end of the file" : characterName(String.fromCodePoint(text.codePointAt(at)!), false)}`;
   const token = (pattern: RegExp): string | undefined => {
     pattern.lastIndex = at;
     const match = pattern.exec(text);
@@ -92,12 +104,12 @@ function walk(text: string, visit: (path: (string | number)[], offset: number) =
     for (const literal of ["true", "false", "null"]) {
       if (text.startsWith(literal, at)) return void (at += literal.length);
     }
-    fail(`unexpected ${describe()}`);
+    fail(unexpected());
   };
   try {
     value();
     skip();
-    if (at < text.length) fail(`unexpected ${describe()} after the end of the data`);
+    if (at < text.length) fail(`${unexpected()} after the end of the data`);
   } catch (error) {
     if (error !== found) throw error;
   }
@@ -130,4 +142,40 @@ export function lineOf(text: string, target: JsonPath): number {
     // A path past a syntax error: the nearest line found will do.
   }
   return line;
+}
+
+/** The text of the number at `target`, as the file writes it, or nothing when no number is there. */
+export function numberTextAt(text: string, target: JsonPath): string | undefined {
+  let number: string | undefined;
+  try {
+    walk(text, (path, offset) => {
+      if (path.length !== target.length || path.some((part, i) => part !== target[i])) return false;
+      numberToken.lastIndex = offset;
+      number = numberToken.exec(text)?.[0];
+      return true;
+    });
+  } catch {
+    // A syntax error before it: no number to show.
+  }
+  return number;
+}
+
+/**
+ * The line of the first list or object that opens more than `limit` levels deep, or nothing.
+ * Read without recursion, so that any depth is found before a parser or a walk meets it.
+ */
+export function lineNestedDeeperThan(text: string, limit: number): number | undefined {
+  let depth = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const char = text[i];
+    if (inString) {
+      if (char === "\\") i++;
+      else if (char === '"') inString = false;
+    } else if (char === '"') inString = true;
+    else if (char === "[" || char === "{") {
+      if (++depth > limit) return lineAt(text, i);
+    } else if ((char === "]" || char === "}") && depth > 0) depth--;
+  }
+  return undefined;
 }

@@ -1,6 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "./db";
-import { defaultStatusColors, readSetting, settingDefaults, storedSetting, writeSetting } from "./settings";
+import { defaultStatusColors, readSetting, settingDefaults, settingProblem, storedSetting, writeSetting } from "./settings";
 
 beforeEach(async () => {
   await db.open();
@@ -71,6 +71,43 @@ describe("reading a setting", () => {
     await waitFor(() => seen.length === 2);
     subscription.unsubscribe();
     expect(seen).toEqual(["Operator-01", "Ada"]);
+  });
+});
+
+describe("a stored value of the wrong type", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ["operatorName", { nested: true }],
+    ["statusColors", 7],
+    ["statusColors", { ...defaultStatusColors, done: "green" }],
+    ["serverPort", 70_000],
+    ["timerBarDisplayMode", "grid"],
+    ["terminalHistory", "ls"],
+    ["glowIntensity", Number.NaN],
+    ["systemName", 10n],
+  ] as const)("of %s (case %#) is read as the default, and logged once", async (key, value) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    await db.settings.add({ key, value });
+    expect(await storedSetting(key)).toEqual(settingDefaults[key]);
+    expect(await storedSetting(key)).toEqual(settingDefaults[key]);
+    expect(warn.mock.calls.filter(([line]) => String(line).includes(`${key} must`))).toHaveLength(1);
+  });
+
+  it("is told apart from the values the screens store", () => {
+    const fine: [string, unknown][] = [
+      ["statusColors", { ...defaultStatusColors, done: "#ABCDEF" }],
+      ["serverPort", 1],
+      ["notificationInterval", -5],
+      ["backdropBlur", 2.5],
+      ["terminalHistory", Array(100).fill("ls")],
+      ["operatorName", null],
+      ["somethingNew", { any: "thing" }],
+    ];
+    for (const [key, value] of fine) expect(settingProblem(key, value), key).toBeUndefined();
+    expect(settingProblem("terminalHistory", Array(101).fill("ls"))).toBe("terminalHistory must be a list of at most 100 texts");
+    expect(settingProblem("serverPort", 80.5)).toBe("serverPort must be a whole number from 1 to 65535");
+    expect(settingProblem("statusColors", { ...defaultStatusColors, extra: "#000000" })).toMatch(/^statusColors must give each of not_started, .* a colour like '#00fbfb'$/);
   });
 });
 
