@@ -6,7 +6,7 @@
 import { dataFileFormat, dataFileVersion, dataTables, countsOf, type DataCounts, type DataRecords, type DataTable } from "./data-file";
 import { jsonSyntaxError, lineNestedDeeperThan, lineOf, numberTextAt, type JsonPath } from "./json-lines";
 import { settingProblem } from "./settings";
-import { activityEntityTypes, notificationTypes, projectTypes, taskPriorities, taskStatuses, type Id } from "./types";
+import { activityEntityTypes, notificationTypes, projectTypes, taskPriorities, taskStatuses } from "./types";
 
 export type DataFileCheck = { ok: true; data: DataRecords; counts: DataCounts } | { ok: false; message: string };
 
@@ -190,60 +190,11 @@ function recordsOf(table: DataTable, list: unknown): Record<string, unknown>[] {
   });
 }
 
-/**
- * The path of a dependency cycle among the tasks, as ids, or nothing. Depth first with a stack of
- * its own: a chain of many thousand dependencies must not run out of the engine's stack.
- */
-function findCycle(dependencies: Map<Id, Id[]>): Id[] | undefined {
-  const state = new Map<Id, "visiting" | "done">();
-  for (const root of dependencies.keys()) {
-    if (state.has(root)) continue;
-    // The trail of tasks being visited, each with the index of its next dependency.
-    const trail: [Id, number][] = [[root, 0]];
-    state.set(root, "visiting");
-    while (trail.length) {
-      const top = trail.at(-1)!;
-      const next = (dependencies.get(top[0]) ?? [])[top[1]++];
-      if (next === undefined) {
-        state.set(top[0], "done");
-        trail.pop();
-      } else if (state.get(next) === "visiting") {
-        const ids = trail.map(([task]) => task);
-        return [...ids.slice(ids.indexOf(next)), next];
-      } else if (!state.has(next)) {
-        state.set(next, "visiting");
-        trail.push([next, 0]);
-      }
-    }
-  }
-  return undefined;
-}
-
 /** The size of the record as its creation goes to the companion (the same fields, as JSON). */
 function bodyBytes(record: Record<string, unknown>): number {
   const json = JSON.stringify(record);
   // UTF-8 takes at most three bytes for each UTF-16 unit: most records need no encoding.
   return json.length * 3 <= companionBodyLimit ? json.length : new TextEncoder().encode(json).length;
-}
-
-/**
- * What holds across records: no task depends on itself, dependencies make no cycle, no session
- * ends before it starts. Records may name records that are gone, as stored data does: a
- * dependency on a deleted task (kept, and left out of what the window shows), a project deleted
- * by another tool, the sessions of a task the companion deleted.
- */
-function checkAcrossRecords(data: DataRecords): void {
-  const tasks = new Map(data.tasks.map((t, index) => [t.id, index]));
-  data.tasks.forEach((task, index) => {
-    task.dependencies.forEach((dependency, i) => {
-      if (dependency === task.id) fail(["tables", "tasks", index, "dependencies", i], "a task cannot depend on itself");
-    });
-  });
-  const cycle = findCycle(new Map(data.tasks.map((t) => [t.id, t.dependencies])));
-  if (cycle) fail(["tables", "tasks", tasks.get(cycle[0]!)!, "dependencies"], `${cycle.join(" → ")} is a cycle`);
-  data.sessions.forEach((session, index) => {
-    if (session.end && session.end < session.start) fail(["tables", "sessions", index, "end"], "is before the start");
-  });
 }
 
 /** Checks a data file's text whole: its records, ready to store, or the first problem. */
@@ -269,7 +220,6 @@ export function checkDataFile(file: string): DataFileCheck {
     const tables = head.tables;
     if (typeof tables !== "object" || tables === null || Array.isArray(tables)) fail(["tables"], tables === undefined ? "is missing" : "{} is not a set of tables", tables);
     const data = Object.fromEntries(dataTables.map((table) => [table, recordsOf(table, (tables as Record<string, unknown>)[table])])) as unknown as DataRecords;
-    checkAcrossRecords(data);
     return { ok: true, data, counts: countsOf(data) };
   } catch (error) {
     if (!(error instanceof Problem)) throw error;

@@ -94,8 +94,6 @@ describe("checking a data file", () => {
     ["a bad status", (t) => t.replace('"status":"blocked"', '"status":"finished"'), "line 7: tasks[1].status: 'finished' is not a status"],
     ["a missing title", (t) => t.replace('"title":"First",', ""), "line 6: tasks[0].title: is missing"],
     ["a table missing", (t) => t.replace(/"notifications":\[\n[^\]]*\]/, '"notifications":null'), "line 16: notifications: null is not a list"],
-    ["a cycle", (t) => t.replace('"dependencies":[]', '"dependencies":[2]'), "line 6: tasks[0].dependencies: 1 → 2 → 1 is a cycle"],
-    ["a session that ends before it starts", (t) => t.replace('"end":"2026-12-01T10:30:00.000Z"', '"end":"2026-11-01T10:30:00.000Z"'), "line 10: sessions[0].end: is before the start"],
     ["a bad date", (t) => t.replace('"dueDate":"2026-12-31T00:00:00.000Z"', '"dueDate":"someday"'), "line 6: tasks[0].dueDate: 'someday' is not a date like '2026-12-16T10:38:42.000Z'"],
     // Dates that Date.parse would take, but that the export never writes.
     ["a number for a date", (t) => t.replace(/("title":"First".*"createdAt":)"[^"]*"/, '$1"1"'), "line 6: tasks[0].createdAt: '1' is not a date like '2026-12-16T10:38:42.000Z'"],
@@ -145,12 +143,15 @@ describe("checking a data file", () => {
     expect(check.data.sessions[1]!.taskId).toBe(40);
   });
 
-  it("finds a cycle at the end of a long chain of dependencies", () => {
-    const count = 100_000;
-    const tasks = Array.from({ length: count }, (_, i) => JSON.stringify({ id: i + 1, title: `t${i + 1}`, status: "not_started", priority: "low", dependencies: [i + 2 > count ? 1 : i + 2], createdAt: "2026-12-16T10:00:00.000Z", updatedAt: "2026-12-16T10:00:00.000Z" }));
-    const text = `{"format":"zandrel-data","version":1,"tables":{"projects":[],"tasks":[\n${tasks.join(",\n")}\n],"sessions":[],"settings":[],"notifications":[],"activityLogs":[]}}`;
+  it("reads back what the window and the companion can store: cycles, and a session stopped after the clock stepped back", async () => {
+    // Tools may write dependencies the window would refuse, and a stop takes the clock as it is.
+    const text = (await validFile())
+      .replace('"dependencies":[]', '"dependencies":[1,2]')
+      .replace('"end":"2026-12-01T10:30:00.000Z"', '"end":"2026-11-01T10:30:00.000Z"');
     const check = checkDataFile(text);
-    expect(check.ok ? "" : check.message).toMatch(/^line 2: tasks\[0\]\.dependencies: 1 → 2 → 3 → .* → 100000 → 1 is a cycle$/);
+    if (!check.ok) throw new Error(check.message);
+    expect(check.data.tasks[0]!.dependencies).toEqual([1, 2]);
+    expect(check.data.sessions[0]!.end).toEqual(new Date("2026-11-01T10:30:00.000Z"));
   });
 
   it("reads a file that starts with a byte order mark, as editors may save it", async () => {
