@@ -2,10 +2,12 @@
 
 #include "backup/backup_schedule.hpp"
 #include "bridge/page_bridge.hpp"
+#include "data_folder.hpp"
 #include "identity.hpp"
 #include "instance.hpp"
 #include "page_view.hpp"
 #include "services/backups.hpp"
+#include "services/companion.hpp"
 #include "services/file_save.hpp"
 #include "services/notification.hpp"
 #include "services/shell.hpp"
@@ -105,6 +107,8 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     g_set_prgname(applicationId.c_str());
     g_set_application_name(std::string(identity::productName).c_str());
     const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
+    // The folder holds every record of this user: for this user alone, whichever program made it.
+    if (auto error = data_folder::secureFolder(dirs.data); !error.empty()) g_warning("%s", error.c_str());
     auto instance = claimInstance(dirs.data, automation);
     if (!gtk_init_check(nullptr, nullptr)) failToRun("the desktop toolkit could not be initialised (no display?)");
 
@@ -138,7 +142,9 @@ ApplicationBuilder defaultBuilder() {
     builder.plugin(std::make_unique<ShellService>());
     builder.plugin(std::make_unique<NotificationService>(defaultWindowIcon()));
     builder.plugin(std::make_unique<FileService>());
-    builder.plugin(std::make_unique<BackupService>(storageDirs(g_get_user_data_dir(), g_get_user_cache_dir()).backups));
+    const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
+    builder.plugin(std::make_unique<BackupService>(dirs.backups));
+    builder.plugin(std::make_unique<CompanionService>(dirs.data));
     return builder;
 }
 

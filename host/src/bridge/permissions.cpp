@@ -38,6 +38,7 @@ constexpr std::array grants = {
     Grant{"backup", "list"},
     Grant{"backup", "read"},
     Grant{"backup", "write"},
+    Grant{"companion", "instance"},
 };
 
 struct ScopeEntry {
