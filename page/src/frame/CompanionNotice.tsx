@@ -10,8 +10,8 @@ export function CompanionNotice() {
   return (
     <div role="status" data-slot="companion-notice">
       {port !== undefined && (
-        <p className="flex items-center gap-2 border-b border-destructive/40 bg-destructive/10 px-6 py-2 text-xs text-destructive">
-          <Icon name="sync_problem" size={16} />
+        <p className="flex items-center gap-2 border-b border-destructive/40 bg-destructive/10 px-6 py-2 text-xs text-foreground">
+          <Icon name="sync_problem" size={16} className="text-destructive" />
           <span>Port {port} is used by another program: live sync is off</span>
         </p>
       )}

@@ -12,7 +12,7 @@ import { pullSnapshot } from "./snapshot";
 import { sendTaskUpdate } from "./write-through";
 
 const ownId = "0123456789abcdef0123456789abcdef";
-const status = (body: unknown, code = 200): StatusAnswer => ({ status: code, body });
+const status = (body: unknown, code = 200) => ({ status: code, body });
 
 describe("judgeStatus", () => {
   it.each<[string, StatusAnswer, string]>([
