@@ -1,7 +1,7 @@
 // LiveSync: the start-up snapshot and the companion server's event stream, applied as they come.
 import { serverBaseUrl } from "./base";
 import { followQueuedClears } from "./clearing";
-import { checkCompanion, type CompanionVerdict } from "./companion-check";
+import { checkCompanion } from "./companion-check";
 import { deliverOutbox } from "./delivery";
 import { applyEvent, type EventName, eventNames } from "./events";
 import { pullSnapshot } from "./snapshot";
@@ -16,8 +16,6 @@ export interface LiveSyncOptions {
   EventSourceImpl?: typeof EventSource;
   /** Merges the snapshot; false when it gave up. */
   snapshot?: (port: number) => Promise<boolean | void>;
-  /** Whether the server on the port is this window's companion. */
-  check?: (port: number) => Promise<CompanionVerdict>;
 }
 
 /**
@@ -31,7 +29,6 @@ export interface LiveSyncOptions {
 export function startLiveSync(port: number, options: LiveSyncOptions = {}): () => void {
   const address = `${serverBaseUrl(port)}/events`;
   const snapshot = options.snapshot ?? pullSnapshot;
-  const check = options.check ?? checkCompanion;
   let pulling: Promise<void> | undefined;
   let snapshotNeeded = true;
   const pull = () => {
@@ -54,7 +51,7 @@ export function startLiveSync(port: number, options: LiveSyncOptions = {}): () =
   let closed = false;
   const lookAgain = () => {
     recheck = setTimeout(() => {
-      void check(port).then((verdict) => {
+      void checkCompanion(port).then((verdict) => {
         if (closed) return;
         if (verdict === "foreign") lookAgain();
         else open();
@@ -73,7 +70,7 @@ export function startLiveSync(port: number, options: LiveSyncOptions = {}): () =
       const connection = ++opened;
       if (connection > 1) snapshotNeeded = true;
       held ??= [];
-      void check(port).then((verdict) => {
+      void checkCompanion(port).then((verdict) => {
         // A later connection of the stream waits for its own answer.
         if (closed || stream !== source || connection !== opened) return;
         if (verdict !== "ours") {
