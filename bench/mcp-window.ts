@@ -11,14 +11,15 @@ import { removeTestHome, waitUntil } from "../e2e/support/processes";
 import { startWebDriver } from "../e2e/support/webdriver";
 
 const home = mkdtempSync(join(tmpdir(), "zandrel-bench-mcp-"));
-const companionHome = join(home, "companion");
-// The window starts `zandrel-mcp` from its search path: this one keeps its data where the client's is.
+// The window's data home, where its companion and the assistant's zandrel-mcp keep the store.
+const companionHome = join(home, "data");
+// The window starts `zandrel-mcp` from its search path: this one is the build's.
 const bin = join(home, "bin");
 mkdirSync(bin);
-writeFileSync(join(bin, "zandrel-mcp"), `#!/bin/sh\nXDG_DATA_HOME='${companionHome}' exec '${companionProgram}' "$@"\n`);
+writeFileSync(join(bin, "zandrel-mcp"), `#!/bin/sh\nexec '${companionProgram}' "$@"\n`);
 chmodSync(join(bin, "zandrel-mcp"), 0o755);
 
-const driver = await startWebDriver({ ...process.env, PATH: `${bin}:${process.env.PATH}`, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") });
+const driver = await startWebDriver({ ...process.env, PATH: `${bin}:${process.env.PATH}`, XDG_DATA_HOME: companionHome, XDG_CACHE_HOME: join(home, "cache") });
 try {
   const session = await driver.newSession(webdriverProgram);
   await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");

@@ -1,10 +1,12 @@
 // zandrel-mcp: the companion server of Zandrel. See --help.
+#include "data_home.hpp"
 #include "mcp/stdio.hpp"
 #include "options.hpp"
 #include "server.hpp"
 #include "store.hpp"
 
 #include <glib-unix.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +17,8 @@
 
 int main(int argc, char** argv) {
     using namespace companion;
+    // Everything this process makes (the folder, the database and its -wal and -shm) is its user's alone.
+    umask(077);
     std::vector<std::string> args(argv + 1, argv + argc);
     // Development builds of the window load the page from another origin; they name it here.
     if (const char* origin = std::getenv("ZANDREL_ALLOW_ORIGIN"); origin && *origin) {
@@ -35,6 +39,8 @@ int main(int argc, char** argv) {
                                ? std::string(g_get_user_data_dir()) + "/com.orvenhal.zandrel/companion.sqlite"
                                : options.databasePath;
     try {
+        DataHome home = prepareDataHome(database, options.databasePath.empty());
+        if (!home.warning.empty()) std::fprintf(stderr, "zandrel-mcp: %s\n", home.warning.c_str());
         Store store(database);
         if (!options.httpOnly) {
             // An assistant started this process: MCP on standard input and output. Its changes go
@@ -45,7 +51,12 @@ int main(int argc, char** argv) {
             mcp::serveLines(store, std::cin, std::cout);
             return 0;
         }
-        Server server(store, options);
+        // Without its id the window could not tell this server from another program's.
+        if (home.instanceId.empty()) {
+            std::fprintf(stderr, "zandrel-mcp: no id of its own in the data folder; not serving\n");
+            return 1;
+        }
+        Server server(store, options, home.instanceId);
         std::string error;
         if (!server.listen(error)) {
             std::fprintf(stderr, "zandrel-mcp: cannot listen on 127.0.0.1:%d: %s\n", options.port, error.c_str());

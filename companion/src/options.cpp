@@ -36,6 +36,8 @@ Safety
   a request that changes data while naming any other Origin is refused with 403. Tools that send
   no Origin (curl, scripts) are served. At /mcp every request naming an Origin is checked, reads
   included; pages of the server's own address (http://localhost:PORT) are let through too.
+  The data folder is made for its user alone (0700) and the database's files 0600; looser ones
+  are tightened at start.
 
 MCP (both transports; revisions 2025-11-25 with initialize, and 2026-07-28 with _meta)
   Tools: list_tasks, get_task, create_tasks, update_tasks, set_task_status, delete_task,
@@ -60,7 +62,8 @@ Routes used by the Zandrel window (JSON in lower camel case; dates as ISO 8601 U
   GET    /events               Server-Sent Events; each event's data is {"payload": ...}
 
 Routes for other tools (every change is stored and announced on /events)
-  GET    /api/status           {server, listeners}: how many event streams are open
+  GET    /api/status           {server, listeners, instance}: how many event streams are open,
+                               and the id kept in the data folder (companion.id)
   GET    /api/tasks, /api/tasks/ID, /api/projects, /api/projects/ID, /api/sessions
   POST   /api/tasks            {title, description?, status?, priority?, projectId?, dependencies?,
                                 links?, tags?, dueDate?, estimatedTime?}      -> task_created

@@ -34,8 +34,8 @@ void respond(SoupServerMessage* message, int status, const Json& body) {
 
 }  // namespace
 
-Server::Server(Store& store, Options options)
-    : store_(store), api_(store), options_(std::move(options)), server_(soup_server_new("server-header", "zandrel-mcp", nullptr)) {
+Server::Server(Store& store, Options options, std::string instanceId)
+    : store_(store), api_(store), options_(std::move(options)), instanceId_(std::move(instanceId)), server_(soup_server_new("server-header", "zandrel-mcp", nullptr)) {
     soup_server_add_early_handler(server_, nullptr, onHeaders, this, nullptr);
     soup_server_add_handler(server_, nullptr, onRequest, this, nullptr);
     releaseAcceptedSockets(server_);
@@ -173,7 +173,7 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     if (isMcp) return serveMcp(message, method);
     if (std::string_view(path) == "/events" && method == "GET") return openStream(message);
     if (std::string_view(path) == "/api/status" && method == "GET")
-        return respond(message, 200, {{"server", "zandrel-mcp"}, {"listeners", streams_.size()}});
+        return respond(message, 200, {{"server", "zandrel-mcp"}, {"listeners", streams_.size()}, {"instance", instanceId_}});
 
     auto* body = soup_server_message_get_request_body(message);
     std::string text = body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "";

@@ -15,7 +15,8 @@ namespace companion {
 
 class Server {
 public:
-    Server(Store& store, Options options);
+    // `instanceId`, answered in /api/status, tells the window that this is its data folder's server.
+    Server(Store& store, Options options, std::string instanceId = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -42,6 +43,7 @@ private:
     Store& store_;
     Api api_;
     Options options_;
+    std::string instanceId_;
     SoupServer* server_;
     std::list<SoupServerMessage*> streams_;
     guint keepAlive_ = 0;

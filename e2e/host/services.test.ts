@@ -4,13 +4,15 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { companionProgram, repositoryRoot, webdriverProgram } from "../support/paths";
+import { startCompanion } from "../support/companion";
 import { StdioClient } from "../support/mcp-client";
 import { removeTestHome, startProgram, waitUntil, type Started } from "../support/processes";
 import { startWebDriver, type WebDriverServer, type WebDriverSession } from "../support/webdriver";
 
 // The real window with its bridge, services and supervisor, on a private session bus with a
 // notification service that records what it is asked to show. Stand-ins for `zandrel-mcp` on the
-// search path log how they were started, then run the real companion server or end at once.
+// search path log how they were started, then run the real companion server (in the window's data
+// folder, where the window finds its id) or end at once.
 
 const home = mkdtempSync(join(tmpdir(), "zandrel-services-"));
 const starts = join(home, "starts.log");
@@ -103,7 +105,7 @@ afterAll(async () => {
 
 describe("the window with its companion server", () => {
   it("starts it, shows what tools change at once, sends its own changes, reminds on the desktop, and moves it to a new port", async () => {
-    const real = companionStandIn("real", `XDG_DATA_HOME='${join(home, "companion")}' exec '${companionProgram}' "$@"`);
+    const real = companionStandIn("real", `exec '${companionProgram}' "$@"`);
     await withDriver(`${real}:${systemPath}`, async (session) => {
       const first = await waitUntil(() => startsLogged()[0], "the companion to start");
       expect(first.args).toBe("--http-only --port 3456");
@@ -153,7 +155,7 @@ describe("the window with its companion server", () => {
   });
 
   it("keeps a task typed into the form among tools' tasks, under one id on both sides, across a reload", async () => {
-    const real = companionStandIn("real-ids", `XDG_DATA_HOME='${join(home, "companion-ids")}' exec '${companionProgram}' "$@"`);
+    const real = companionStandIn("real-ids", `exec '${companionProgram}' "$@"`);
     await withDriver(`${real}:${systemPath}`, async (session) => {
       await waitUntil(async () => ((await api(3456, "GET", "/api/status").catch(() => undefined))?.listeners > 0 ? true : undefined), "the window's event stream");
       for (const title of ["Tool one", "Tool two", "Tool three"]) await api(3456, "POST", "/api/tasks", { title });
@@ -195,7 +197,7 @@ describe("the window with its companion server", () => {
   });
 
   it("runs terminal commands typed into the real window, and the companion receives their changes", async () => {
-    const real = companionStandIn("real-terminal", `XDG_DATA_HOME='${join(home, "companion-terminal")}' exec '${companionProgram}' "$@"`);
+    const real = companionStandIn("real-terminal", `exec '${companionProgram}' "$@"`);
     await withDriver(`${real}:${systemPath}`, async (session) => {
       await waitUntil(async () => ((await api(3456, "GET", "/api/status").catch(() => undefined))?.listeners > 0 ? true : undefined), "the window's event stream");
       const rows = `[...document.querySelectorAll(".xterm-rows > div")].map((r) => r.textContent.replace(/\u00a0/g, " ").trim()).filter((t) => t)`;
@@ -216,6 +218,49 @@ describe("the window with its companion server", () => {
       await session.type(console, "\uE00C");
       await session.until(`return document.querySelector("[role=dialog]") ? null : true`, "the terminal to close");
     });
+  });
+
+  it("takes nothing from another data folder's companion on its port and sends it nothing, says so, and syncs once its own companion has the port", async () => {
+    const real = companionStandIn("real-foreign", `exec '${companionProgram}' "$@"`);
+    const foreign = await startCompanion([], {}, 3456);
+    try {
+      for (const title of ["Theirs one", "Theirs two"]) await api(3456, "POST", "/api/tasks", { title });
+      const titlesAt = async () => ((await api(3456, "GET", "/api/tasks")) as { title: string }[]).map((t) => t.title).sort();
+      await withDriver(`${real}:${systemPath}`, async (session) => {
+        // Its own companion cannot have the port: it ends, and is started again.
+        await waitUntil(() => (startsLogged().length >= 2 ? true : undefined), "the window's companion to be started twice");
+        await session.until(
+          `return document.querySelector("[data-slot=companion-notice]")?.textContent.includes("Port 3456 is used by another program: live sync is off") || null`,
+          "the notice",
+        );
+        await session.clickSettled('a[href="/tasks/new"]');
+        const field = await waitUntil(() => session.element('input[placeholder="ENTER_TASK_NAME..."]').catch(() => undefined), "the task form");
+        await session.type(field, "Mine alone");
+        await session.clickSettled('button[type="submit"]');
+        await session.until(`return location.pathname === "/dashboard" || null`, "back on the dashboard");
+        const inWindow = () =>
+          session.executeAsync<string[]>(`
+            const done = arguments[arguments.length - 1];
+            const open = indexedDB.open("ZandrelDB");
+            open.onsuccess = () => {
+              const all = open.result.transaction("tasks").objectStore("tasks").getAll();
+              all.onsuccess = () => { done(all.result.map((t) => t.title).sort()); open.result.close(); };
+            };`);
+        expect(await inWindow()).toEqual(["Mine alone"]);
+        // The notice stays while deliveries are tried (each asks again), and the foreign data is untouched.
+        await session.until(`return document.querySelector("[data-slot=companion-notice]")?.textContent ? true : null`, "the notice, still");
+        expect(await titlesAt()).toEqual(["Theirs one", "Theirs two"]);
+
+        await foreign.stop();
+        await waitUntil(async () => ((await titlesAt().catch(() => [])).join() === "Mine alone" ? true : undefined), "the window's task on its own companion");
+        await session.until(`return document.querySelector("[data-slot=companion-notice]")?.textContent ? null : true`, "the notice to go");
+        expect(await inWindow()).toEqual(["Mine alone"]);
+      });
+      await foreign.start();
+      expect(await titlesAt()).toEqual(["Theirs one", "Theirs two"]);
+    } finally {
+      await foreign.dispose();
+    }
   });
 
   it("starts a companion that exits at once again every 2 seconds", async () => {
@@ -258,10 +303,10 @@ describe("the window with its companion server", () => {
   });
 
   it("shows an assistant's changes made through MCP at once, and those made while it was closed at its next start", async () => {
-    const companionHome = join(home, "companion-mcp");
-    const real = companionStandIn("real-mcp", `XDG_DATA_HOME='${companionHome}' exec '${companionProgram}' "$@"`);
+    const real = companionStandIn("real-mcp", `exec '${companionProgram}' "$@"`);
     const storage = mkdtempSync(join(home, "storage-"));
-    const assistant = () => new StdioClient({ XDG_DATA_HOME: companionHome });
+    // The assistant's zandrel-mcp works in the window's data folder, as its companion does.
+    const assistant = () => new StdioClient({ XDG_DATA_HOME: join(storage, "data") });
     const inWindow = (session: WebDriverSession, title: string) =>
       session.until(
         `return (document.querySelector('[aria-label="Timers"] button[aria-label="Pause ' + arguments[0] + '"]') &&

@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -175,6 +175,25 @@ describe("the program's window", () => {
       );
       expect(shape.version / 10).toBe(6); // Dexie keeps schema version n as IndexedDB version n × 10
       expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
+    } finally {
+      await session.close();
+    }
+  });
+});
+
+describe("the data folder", () => {
+  it("is kept for its user alone: a folder left open to others is closed at start, and the companion's id is made 0600", async () => {
+    const folder = join(home, "data/com.orvenhal.zandrel");
+    mkdirSync(folder, { recursive: true });
+    chmodSync(folder, 0o755);
+    const session = await openWindow();
+    try {
+      const modeOf = (path: string) => (statSync(path).mode & 0o7777).toString(8);
+      expect(modeOf(folder)).toBe("700");
+      // The page asks for the id as it starts to sync.
+      await waitUntil(() => existsSync(join(folder, "companion.id")) || undefined, "the companion's id");
+      expect(modeOf(join(folder, "companion.id"))).toBe("600");
+      expect(readFileSync(join(folder, "companion.id"), "utf8")).toMatch(/^[0-9a-f]{32}\n$/);
     } finally {
       await session.close();
     }

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { browserPage } from "../support/browser-page";
 import { startCompanion, type Companion } from "../support/companion";
+import { axeFindings } from "../support/axe";
 import { readStore, seed } from "../support/seed";
 import { toast, typeInto } from "../support/typing";
 
@@ -141,4 +142,57 @@ describe("one id, one record, on both sides", () => {
     await expect.poll(async () => (await api("GET", "/api/status")).listeners).toBeGreaterThan(0);
     await expect.poll(titlesInPage).toEqual(await titlesOnServer());
   });
+});
+
+describe("another program on the companion's port", () => {
+  type Row = { id: number; title: string };
+  const titlesAt = async (base: string) => ((await (await fetch(`${base}/api/tasks`)).json()) as Row[]).map((t) => t.title).sort();
+
+  it.each(["dark", "light"])(
+    "takes nothing from it, sends nothing to it and says so (axe in the %s theme); syncs once its own companion has the port",
+    async (theme) => {
+      // The window's own companion, whose id the page is given as the host gives it; then another
+      // data folder's companion, holding tasks of its own, takes the port.
+      const own = await startCompanion(["--allow-origin", view.origin]);
+      const ownId = ((await (await fetch(`${own.base}/api/status`)).json()) as { instance: string }).instance;
+      await own.stop();
+      const foreign = await startCompanion(["--allow-origin", view.origin], {}, own.port);
+      try {
+        for (const title of ["Theirs one", "Theirs two"])
+          await fetch(`${foreign.base}/api/tasks`, { method: "POST", body: JSON.stringify({ title }) });
+        const { page } = view;
+        await page.addInitScript((id) => Object.assign(window, { __ZANDREL_COMPANION_ID__: id }), ownId);
+        await page.goto(`${view.origin}/tasks/new`);
+        await seed(page, { settings: [{ key: "serverPort", value: own.port }] });
+        await page.evaluate((t) => localStorage.setItem("theme", t), theme);
+        await page.reload();
+
+        const notice = page.getByRole("status").filter({ hasText: `Port ${own.port} is used by another program: live sync is off` });
+        await notice.waitFor();
+        await page.waitForFunction(() => document.fonts.status === "loaded");
+        expect(await axeFindings(page, { include: "[data-slot=companion-notice]" })).toEqual([]);
+
+        await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Mine alone");
+        await page.keyboard.press("Enter");
+        await toast(page, 'Task "Mine alone" initialized').waitFor();
+        // Delivery has been tried against it (the notice comes from each try) and the change waits.
+        expect((await readStore(page, "outbox")).length).toBeGreaterThan(0);
+        expect(await titlesAt(foreign.base)).toEqual(["Theirs one", "Theirs two"]);
+        expect((await readStore<Row>(page, "tasks")).map((t) => t.title)).toEqual(["Mine alone"]);
+
+        await foreign.stop();
+        await own.start();
+        await expect.poll(() => titlesAt(own.base), { timeout: 20_000 }).toEqual(["Mine alone"]);
+        await notice.waitFor({ state: "detached" });
+        await expect.poll(async () => (await readStore(page, "outbox")).length).toBe(0);
+        expect((await readStore<Row>(page, "tasks")).map((t) => t.title)).toEqual(["Mine alone"]);
+        await own.stop();
+        await foreign.start();
+        expect(await titlesAt(foreign.base)).toEqual(["Theirs one", "Theirs two"]);
+      } finally {
+        await foreign.dispose();
+        await own.dispose();
+      }
+    },
+  );
 });

@@ -19,9 +19,9 @@ export interface Companion {
   dispose(): Promise<void>;
 }
 
-/** Our zandrel-mcp on a free port with a data home of its own. */
-export async function startCompanion(extraArgs: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Companion> {
-  const port = await freePort();
+/** Our zandrel-mcp with a data home of its own, on a free port unless `port` names one. */
+export async function startCompanion(extraArgs: string[] = [], env: NodeJS.ProcessEnv = {}, givenPort?: number): Promise<Companion> {
+  const port = givenPort ?? (await freePort());
   const dataHome = mkdtempSync(join(tmpdir(), "zandrel-companion-"));
   const launch = () =>
     startProgram(companionProgram, ["--http-only", "--port", String(port), ...extraArgs], /serving/, { ...process.env, ...env, XDG_DATA_HOME: dataHome });

@@ -2,12 +2,14 @@
 
 #include "backup/backup_schedule.hpp"
 #include "bridge/page_bridge.hpp"
+#include "data_folder.hpp"
 #include "display_loss.hpp"
 #include "file_size_signal.hpp"
 #include "identity.hpp"
 #include "instance.hpp"
 #include "page_view.hpp"
 #include "services/backups.hpp"
+#include "services/companion.hpp"
 #include "services/file_save.hpp"
 #include "services/notification.hpp"
 #include "services/shell.hpp"
@@ -127,6 +129,8 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     g_set_application_name(std::string(identity::productName).c_str());
     surviveFileSizeLimit();
     const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
+    // The folder holds every record of this user: for this user alone, whichever program made it.
+    if (auto error = data_folder::secureFolder(dirs.data); !error.empty()) g_warning("%s", error.c_str());
     auto instance = claimInstance(dirs.data, automation);
     // This program holds the lock: a temporary file in the folder is from a write that never ended.
     for (const auto& name : backup::removeUnfinishedWrites(dirs.backups)) g_message("removed the unfinished backup %s", name.c_str());
@@ -178,7 +182,9 @@ ApplicationBuilder defaultBuilder() {
     builder.plugin(std::make_unique<ShellService>());
     builder.plugin(std::make_unique<NotificationService>(defaultWindowIcon()));
     builder.plugin(std::make_unique<FileService>());
-    builder.plugin(std::make_unique<BackupService>(storageDirs(g_get_user_data_dir(), g_get_user_cache_dir()).backups));
+    const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
+    builder.plugin(std::make_unique<BackupService>(dirs.backups));
+    builder.plugin(std::make_unique<CompanionService>(dirs.data));
     return builder;
 }
 

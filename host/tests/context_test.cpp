@@ -73,9 +73,9 @@ TEST(ApplicationContextDeathTest, AThreadThatCannotBeCreatedEndsTheProcessWithSt
                 "unable to create thread with 8MiB stack: .+");
 }
 
-TEST(ApplicationBuilder, RegistersChildProcessesNotificationsFilesAndBackups) {
+TEST(ApplicationBuilder, RegistersChildProcessesNotificationsFilesBackupsAndTheCompanionId) {
     auto names = defaultBuilder().serviceNames();
-    EXPECT_EQ(names, (std::vector<std::string_view>{"shell", "notification", "file", "backup"}));
+    EXPECT_EQ(names, (std::vector<std::string_view>{"shell", "notification", "file", "backup", "companion"}));
 }
 
 TEST(ApplicationContext, TheCompiledInContextCarriesThePageAndTheIcon) {

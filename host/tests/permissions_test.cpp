@@ -6,9 +6,9 @@
 namespace zandrel {
 namespace {
 
-TEST(PermissionTable, GrantsTheShellNotificationFileAndBackupCommands) {
+TEST(PermissionTable, GrantsTheShellNotificationFileBackupAndCompanionCommands) {
     for (const char* identifier : {"plugin:file|save_text", "plugin:file|open_text", "plugin:backup|list", "plugin:backup|read", "plugin:backup|write",
-                                   "plugin:backup|discard_kept", "plugin:backup|watch"})
+                                   "plugin:backup|discard_kept", "plugin:backup|watch", "plugin:companion|instance"})
         EXPECT_TRUE(isGranted(identifier)) << identifier;
     for (const char* command : {"spawn", "kill", "stdin_write"}) EXPECT_TRUE(isGranted(std::string("plugin:shell|") + command)) << command;
     int notification = 0;
@@ -25,7 +25,8 @@ TEST(PermissionTable, RefusesEverythingElse) {
     for (const char* identifier : {"plugin:shell|execute", "plugin:shell|open", "plugin:fs|read_file", "plugin:window|close",
                                    "plugin:notification|", "plugin:|notify", "shell|spawn", "plugin:shell|spawn|x",
                                    "plugin:shell spawn", "", "plugin:Shell|spawn", "plugin:file|read_text",
-                                   "plugin:file|save", "plugin:backup|remove", "plugin:backup|read_file", "plugin:file|open"}) {
+                                   "plugin:file|save", "plugin:backup|remove", "plugin:backup|read_file", "plugin:file|open",
+                                   "plugin:companion|spawn", "plugin:companion|write"}) {
         EXPECT_FALSE(isGranted(identifier)) << identifier;
     }
     EXPECT_EQ(notAllowedMessage("plugin:shell|execute"), "plugin:shell|execute not allowed");

@@ -40,6 +40,7 @@ constexpr std::array grants = {
     Grant{"backup", "write"},
     Grant{"backup", "discard_kept"},
     Grant{"backup", "watch"},
+    Grant{"companion", "instance"},
 };
 
 struct ScopeEntry {

@@ -3,6 +3,7 @@ import { Outlet } from "react-router";
 import { RecoveryOffer } from "../screens/settings/RecoveryOffer";
 import { AppSidebar } from "./AppSidebar";
 import { useBackupFailures } from "./backup-failures";
+import { CompanionNotice } from "./CompanionNotice";
 import { ScreenBoundary } from "./ErrorBoundary";
 import { SidebarInset, SidebarProvider, useSidebar } from "./kit/sidebar";
 import { TooltipProvider } from "./kit/tooltip";
@@ -31,6 +32,7 @@ export function AppLayout() {
         <AppSidebar />
         <SidebarInset>
           <TopBar terminalOpen={terminalOpen} setTerminalOpen={setTerminalOpen} />
+          <CompanionNotice />
           <div data-slot="content" className="flex-1 px-6 pt-4 pb-[max(1rem,var(--timer-bar-height,0px))]">
             <ScreenBoundary>
               <Outlet />

@@ -1,9 +1,11 @@
 // Delivers the outbox to the companion server in order, one request at a time. An entry leaves the
-// outbox once the server has answered it; when the server cannot be reached, delivery tries again
-// every few seconds (and at once when the event stream connects or a change is queued).
+// outbox once the server has answered it; when the server cannot be reached, or the program on the
+// port is not this window's companion, delivery tries again every few seconds (and at once when
+// the event stream connects or a change is queued).
 import { db } from "../store/db";
 import type { OutboxEntry } from "../store/types";
 import { companionPort, serverBaseUrl } from "./base";
+import { checkCompanion } from "./companion-check";
 import { queueChange } from "./outbox";
 import { moveAside } from "./rekey";
 
@@ -54,10 +56,15 @@ function settle(entry: OutboxEntry, taken: boolean): Promise<void> {
 async function drain(): Promise<boolean> {
   // Read once per delivery: after a port change the old port stops answering, and the retry reads
   // the new one.
-  const base = serverBaseUrl(await companionPort());
+  const port = await companionPort();
+  const base = serverBaseUrl(port);
+  let checked = false;
   for (;;) {
     const entry = await db.outbox.orderBy("seq").first();
     if (!entry) return true;
+    // Asked once per delivery, before the first request: the entries wait for our own companion.
+    if (!checked && (await checkCompanion(port)) !== "ours") return false;
+    checked = true;
     const answer = await send(base, entry);
     if (answer === "unreachable") return false;
     if (answer.status === 409 && entry.creation) {

@@ -1,48 +1,102 @@
 // LiveSync: the start-up snapshot and the companion server's event stream, applied as they come.
 import { serverBaseUrl } from "./base";
 import { followQueuedClears } from "./clearing";
+import { checkCompanion } from "./companion-check";
 import { deliverOutbox } from "./delivery";
-import { applyEvent, eventNames } from "./events";
+import { applyEvent, type EventName, eventNames } from "./events";
 import { pullSnapshot } from "./snapshot";
 
 const readyStates = ["CONNECTING", "OPEN", "CLOSED"] as const;
 
+/** How often a port held by another program is looked at again. */
+export const recheckDelayMs = 3000;
+
 export interface LiveSyncOptions {
   /** The stream client; the browser's own by default. */
   EventSourceImpl?: typeof EventSource;
-  snapshot?: (port: number) => Promise<void>;
+  /** Merges the snapshot; false when it gave up. */
+  snapshot?: (port: number) => Promise<boolean | void>;
 }
 
 /**
  * Starts the snapshot and opens the stream for `port`; returns the tear-down, which closes the
- * stream. Each time the stream connects again (the server was restarted or came up late) the
- * outbox is delivered and a new snapshot is merged, so changes made meanwhile on either side meet.
+ * stream. Each time the stream connects (again: the server was restarted or came up late), the
+ * server is first asked whether it is this window's companion; its events wait for the answer.
+ * Ours: the outbox is delivered and, after a reconnection or a snapshot that gave up, a new
+ * snapshot is merged, so changes made meanwhile on either side meet. Another program: its events
+ * are dropped, the stream is closed, and the port is looked at again every few seconds.
  */
 export function startLiveSync(port: number, options: LiveSyncOptions = {}): () => void {
   const address = `${serverBaseUrl(port)}/events`;
   const snapshot = options.snapshot ?? pullSnapshot;
   let pulling: Promise<void> | undefined;
+  let snapshotNeeded = true;
   const pull = () => {
-    pulling ??= snapshot(port).finally(() => (pulling = undefined));
+    pulling ??= snapshot(port)
+      .then((merged) => {
+        if (merged !== false) snapshotNeeded = false;
+      })
+      .finally(() => (pulling = undefined));
+  };
+  /** A snapshot unless one is on its way; one that gives up meanwhile is followed by another. */
+  const pullIfNeeded = () => {
+    if (!pulling) return pull();
+    void pulling.then(() => {
+      if (snapshotNeeded) pull();
+    });
   };
   pull();
   let stream: EventSource | undefined;
+  let recheck: ReturnType<typeof setTimeout> | undefined;
   let closed = false;
+  const lookAgain = () => {
+    recheck = setTimeout(() => {
+      void checkCompanion(port).then((verdict) => {
+        if (closed) return;
+        if (verdict === "foreign") lookAgain();
+        else open();
+      });
+    }, recheckDelayMs);
+  };
   const open = () => {
     if (closed) return;
     const Source = options.EventSourceImpl ?? EventSource;
     const source = (stream = new Source(address));
     let opened = 0;
+    /** Events that arrived before the server was known to be ours, in order; undefined once it is. */
+    let held: [EventName, string][] | undefined = [];
+    const apply = (name: EventName, data: string) => applyEvent(name, data, { address });
     source.addEventListener("open", () => {
-      deliverOutbox();
-      if (opened++ > 0) pull();
+      const connection = ++opened;
+      if (connection > 1) snapshotNeeded = true;
+      held ??= [];
+      void checkCompanion(port).then((verdict) => {
+        // A later connection of the stream waits for its own answer.
+        if (closed || stream !== source || connection !== opened) return;
+        if (verdict !== "ours") {
+          source.close();
+          lookAgain();
+          return;
+        }
+        const waiting = held ?? [];
+        held = undefined;
+        for (const [name, data] of waiting) apply(name, data);
+        deliverOutbox();
+        if (snapshotNeeded) pullIfNeeded();
+      });
     });
     for (const name of eventNames) {
       source.addEventListener(name, (event) => {
-        applyEvent(name, (event as MessageEvent<string>).data, { address });
+        const data = (event as MessageEvent<string>).data;
+        if (held) held.push([name, data]);
+        else apply(name, data);
       });
     }
-    source.onerror = () => console.warn("[useSync] SSE error — readyState:", readyStates[source.readyState]);
+    source.onerror = () => {
+      // Whoever answers the reconnection is asked again.
+      held = [];
+      console.warn("[useSync] SSE error — readyState:", readyStates[source.readyState]);
+    };
   };
   // A clear queued by an earlier run must be known before the stream's first event.
   followQueuedClears().then(open, (error: unknown) => {
@@ -51,6 +105,7 @@ export function startLiveSync(port: number, options: LiveSyncOptions = {}): () =
   });
   return () => {
     closed = true;
+    clearTimeout(recheck);
     stream?.close();
   };
 }

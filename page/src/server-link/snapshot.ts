@@ -4,6 +4,7 @@ import type { Id, Stored, SyncedTable } from "../store/types";
 import { serverBaseUrl } from "./base";
 import { readObjectInSlices } from "./chunked-json";
 import { caughtUpWithClears } from "./clearing";
+import { checkCompanion } from "./companion-check";
 import { deliverOutbox } from "./delivery";
 import { type EventsSince, watchEvents } from "./merge";
 import { activityFromServer, isRecord, projectFromServer, sessionFromServer, taskFromServer } from "./mappings";
@@ -74,6 +75,12 @@ async function idsNotIn(table: SyncedTable, known: Set<Id>): Promise<Id[]> {
 class ChangesWaiting extends Error {
   constructor() {
     super("changes of this window, or a clear, came in since the snapshot was asked for");
+  }
+}
+
+class NotOurCompanion extends Error {
+  constructor() {
+    super("the program on the companion's port is not this window's companion");
   }
 }
 
@@ -172,10 +179,12 @@ class SnapshotMerge {
 
 /**
  * Merges the companion server's `/sync` into the local tables. Each try first lets the outbox
- * drain (the snapshot must not undo changes the server has not seen yet); up to `tries` GETs: a
- * non-success status is retried at once, an error or waiting changes after `delay` ms. Never fails.
+ * drain (the snapshot must not undo changes the server has not seen yet) and makes sure the server
+ * is this window's companion; up to `tries` GETs: a non-success status is retried at once, an
+ * error, waiting changes or another program on the port after `delay` ms. Never fails: answers
+ * whether it merged.
  */
-export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promise<void> {
+export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promise<boolean> {
   const address = `${serverBaseUrl(port)}/sync`;
   for (let attempt = 1; attempt <= tries; attempt++) {
     const events = watchEvents();
@@ -184,6 +193,8 @@ export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promi
         deliverOutbox();
         throw new ChangesWaiting();
       }
+      // Another program's records are never taken.
+      if ((await checkCompanion(port)) !== "ours") throw new NotOurCompanion();
       const merge = new SnapshotMerge(queuedChanges(), events);
       const response = await fetch(address);
       if (!response.ok) continue;
@@ -191,7 +202,7 @@ export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promi
       await merge.finish(deletedIn(rest.deleted));
       caughtUpWithClears();
       console.log("[useSync] initial sync complete");
-      return;
+      return true;
     } catch {
       if (attempt < tries) await sleep(delay);
     } finally {
@@ -199,4 +210,5 @@ export async function pullSnapshot(port: number, tries = 5, delay = 1500): Promi
     }
   }
   console.log("[useSync] initial sync skipped — server not available");
+  return false;
 }

@@ -14,12 +14,16 @@ export interface CompanionDouble {
   requests: RecordedRequest[];
   /** What GET /sync answers: a status and a body (an object is sent as JSON, a string as is). */
   snapshot: { status: number; body: unknown };
+  /** What GET /api/status answers, in the same form; not recorded among the requests. */
+  status: { status: number; body: unknown };
   /** Sends one named event to every open stream; `data` is sent as is when it is a string. */
   send(name: string, data: unknown): void;
   /** Resolves once `count` requests have been recorded. */
   waitForRequests(count: number): Promise<RecordedRequest[]>;
   /** Resolves once a stream is open. */
   streamOpened(): Promise<void>;
+  /** Resolves once no stream is open. */
+  streamsClosed(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -44,15 +48,19 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
       res.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-cache", Connection: "keep-alive" });
       res.write(": open\n\n");
       streams.add(res);
-      req.on("close", () => streams.delete(res));
+      // The response's end: the request's own "close" came when its body was read.
+      res.on("close", () => {
+        streams.delete(res);
+        notify();
+      });
       notify();
       return;
     }
-    if (req.method === "GET" && path === "/sync") {
-      const { status, body } = double.snapshot;
+    if (req.method === "GET" && (path === "/sync" || path === "/api/status")) {
+      const { status, body } = path === "/sync" ? double.snapshot : double.status;
       res.writeHead(status, { "Content-Type": "application/json" });
       res.end(typeof body === "string" ? body : JSON.stringify(body));
-      requests.push({ method: "GET", path });
+      if (path === "/sync") requests.push({ method: "GET", path });
       notify();
       return;
     }
@@ -78,6 +86,7 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
     port: (server.address() as AddressInfo).port,
     requests,
     snapshot: { status: 200, body: {} },
+    status: { status: 200, body: { server: "zandrel-mcp", listeners: 0 } },
     send(name, data) {
       const text = typeof data === "string" ? data : JSON.stringify(data);
       for (const stream of streams) stream.write(`event: ${name}\ndata: ${text}\n\n`);
@@ -87,6 +96,7 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
       return requests.slice(0, count);
     },
     streamOpened: () => until(() => streams.size > 0),
+    streamsClosed: () => until(() => streams.size === 0),
     close() {
       for (const stream of streams) stream.end();
       return new Promise((resolve) => server.close(() => resolve()));
