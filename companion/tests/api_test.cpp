@@ -101,7 +101,7 @@ TEST_F(ApiTest, ClosingARunningSessionIsNoOverlapWithTheTasksOtherRunningSession
     const std::string start = mcp::isoText(mcp::nowMilliseconds() - 3600000);
     call("POST", "/api/sessions", R"({"id":1,"taskId":1,"start":")" + start + R"("})");
     call("POST", "/api/sessions", R"({"id":2,"taskId":1,"start":")" + start + R"("})");
-    auto closed = call("PATCH", "/api/sessions/1", R"({"end":")" + mcp::nowText() + R"("})");
+    auto closed = call("PATCH", "/api/sessions/1", R"({"end":")" + nowText() + R"("})");
     EXPECT_EQ(closed.status, 200) << closed.body.dump();
     // Moving its start is a correction, which the running one refuses.
     EXPECT_EQ(call("PATCH", "/api/sessions/1", R"({"start":")" + mcp::isoText(mcp::nowMilliseconds() - 7200000) + R"("})").status, 409);
