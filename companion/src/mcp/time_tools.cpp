@@ -106,7 +106,7 @@ Json logTime(Work& work, const Json& args) {
     long long start = moment(args, "start"), end = moment(args, "end");
     if (end <= start) throw Refusal("\"end\" must be after \"start\"");
     long long now = nowMilliseconds();
-    if (end > now + 60000)
+    if (end > now + clockSlackMs)
         throw Refusal("\"end\" is in the future; log_time records time already spent (start_timer times work now)");
     if (auto session = overlappingSession(work.store(), id, start, end, 0, now)) {
         long long from = millisecondsOf((*session)["start"]).value_or(0);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../store/db";
+import { TaskMoved } from "../store/queries";
 import { allSessions } from "../store/session-totals";
 import type { Session, Stored } from "../store/types";
 import { deletedLocally } from "../server-link/outbox";
@@ -125,13 +126,15 @@ describe("addSession", () => {
     ]);
   });
 
-  it("refuses time that overlaps the task's session, naming it under the duration, and writes nothing", async () => {
+  it("refuses time that overlaps the task's session (naming it under the duration) and a moved task, writing nothing", async () => {
     const { project, task } = await aTaskWithSession();
     const before = await written(task.id, project.id);
     expect(await addSession(task, { start: at(8), end: at(9, 30) }, "duration")).toEqual({
       ok: false,
       errors: { duration: "Overlaps the session from 09:00 to 10:00" },
     });
+    // A task the companion moved to another id meanwhile: its old id may now name another task.
+    await expect(addSession({ ...task, createdAt: new Date(0) }, { start: at(13), end: at(14) })).rejects.toThrow(TaskMoved);
     expect(await written(task.id, project.id)).toEqual(before);
   });
 });

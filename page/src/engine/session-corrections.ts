@@ -3,6 +3,7 @@
 // session write), an activity entry on the task and the change queued for the companion server.
 // A change the rules refuse writes nothing and answers the problems by field.
 import { db } from "../store/db";
+import { unmovedTask } from "../store/queries";
 import type { Id, Session, Stored, Task } from "../store/types";
 import { restoredLocally, withOutbox } from "../server-link/outbox";
 import { sendSessionCreation, sendSessionDeletion, sendSessionUpdate } from "../server-link/write-through";
@@ -71,11 +72,10 @@ export function editSession(session: Stored<Session>, times: Span, endField: "en
   });
 }
 
-/** A closed session of time already spent on `task`. */
+/** A closed session of time already spent on `task`; a task moved or deleted meanwhile throws `TaskMoved`. */
 export function addSession(task: Stored<Task>, times: Span, endField: "end" | "duration" = "end"): Promise<Correction<Stored<Session>>> {
   return withOutbox(tables(), async () => {
-    const stored = (await db.tasks.get(task.id)) as Stored<Task> | undefined;
-    if (!stored || stored.createdAt.getTime() !== task.createdAt.getTime()) throw new SessionGone(task.id);
+    const stored = await unmovedTask(task);
     if (!times.end) return refused({ [endField]: ruleMessages.endMissing });
     const errors = checkSpan(times, { taskId: task.id, sessions: await sessionsOfTask(task.id), now: new Date(), endField });
     if (hasErrors(errors)) return refused(errors);
