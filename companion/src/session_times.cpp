@@ -29,6 +29,9 @@ std::optional<Json> overlappingSession(Store& store, long long taskId, long long
 }
 
 std::optional<TimesRefusal> sessionTimesRefusal(Store& store, const Json& before, const Json& changed, long long now) {
+    // A timer's pause, taken as it always was: even one paused within the millisecond it started.
+    const bool closingOnly = before["end"].is_null() && !changed["end"].is_null() && before["start"] == changed["start"];
+    if (closingOnly) return std::nullopt;
     auto start = timeOf(changed, "start");
     auto end = timeOf(changed, "end");
     if (!start) return TimesRefusal{false, "the start is not a readable time"};
@@ -38,8 +41,6 @@ std::optional<TimesRefusal> sessionTimesRefusal(Store& store, const Json& before
     } else if (*start > now + clockSlackMs) {
         return TimesRefusal{false, "the start of a running session is in the future"};
     }
-    const bool closingOnly = before["end"].is_null() && !changed["end"].is_null() && before["start"] == changed["start"];
-    if (closingOnly) return std::nullopt;
     long long taskId = changed["task_id"].get<long long>();
     long long id = changed["id"].get<long long>();
     if (auto other = overlappingSession(store, taskId, *start, end.value_or(now), id, now)) {

@@ -26,7 +26,7 @@ std::optional<Json> overlappingSession(Store& store, long long taskId, long long
                                        long long now);
 
 // Why `changed`, the stored session `before` with new times, breaks the rules, or nothing. Closing
-// an open session at a time after its start (what pausing a timer does) takes no time from another.
+// an open session without moving its start is what pausing a timer does, and is always taken.
 std::optional<TimesRefusal> sessionTimesRefusal(Store& store, const Json& before, const Json& changed, long long now);
 
 }  // namespace companion

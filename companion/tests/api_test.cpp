@@ -96,13 +96,16 @@ TEST_F(ApiTest, SessionTimesChangeByTheRulesAndTheChangeIsAnnounced) {
     EXPECT_EQ(moved.events[0].payload, expected);
 }
 
-TEST_F(ApiTest, ClosingARunningSessionIsNoOverlapWithTheTasksOtherRunningSession) {
+TEST_F(ApiTest, PausingATimerIsAlwaysTaken) {
     // Two open sessions of one task (a status menu restarted it): pausing closes the first.
     const std::string start = mcp::isoText(mcp::nowMilliseconds() - 3600000);
     call("POST", "/api/sessions", R"({"id":1,"taskId":1,"start":")" + start + R"("})");
     call("POST", "/api/sessions", R"({"id":2,"taskId":1,"start":")" + start + R"("})");
     auto closed = call("PATCH", "/api/sessions/1", R"({"end":")" + nowText() + R"("})");
     EXPECT_EQ(closed.status, 200) << closed.body.dump();
+    // A timer paused within the millisecond it started.
+    call("POST", "/api/sessions", R"({"id":3,"taskId":2,"start":")" + start + R"("})");
+    EXPECT_EQ(call("PATCH", "/api/sessions/3", R"({"end":")" + start + R"("})").status, 200);
     // Moving its start is a correction, which the running one refuses.
     EXPECT_EQ(call("PATCH", "/api/sessions/1", R"({"start":")" + mcp::isoText(mcp::nowMilliseconds() - 7200000) + R"("})").status, 409);
 }
