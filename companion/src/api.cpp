@@ -1,5 +1,7 @@
 #include "api.hpp"
 
+#include "mcp/clock.hpp"
+#include "session_times.hpp"
 #include "settings_rules.hpp"
 
 #include <charconv>
@@ -102,7 +104,8 @@ public:
         if (s.size() == 3 && s[1] == "sessions") {
             auto id = idOr404(s[2]);
             return either({{"GET", [&] { return Response{200, existing(store_, Kind::Session, id), {}}; }},
-                           {"PATCH", [&] { return changeSession(id); }}});
+                           {"PATCH", [&] { return changeSession(id); }},
+                           {"DELETE", [&] { return deleteSession(id); }}});
         }
         if (s.size() == 2 && s[1] == "activity")
             return either({{"GET", [&] { return list(Kind::Activity); }}, {"POST", [&] { return logActivity(); }},
@@ -210,9 +213,20 @@ private:
         return response;
     }
     Response changeSession(long long id) {
-        Json session = changedSession(existing(store_, Kind::Session, id), bodyOf(request_));
+        Json before = existing(store_, Kind::Session, id);
+        Json session = changedSession(before, bodyOf(request_));
+        if (auto refusal = sessionTimesRefusal(store_, before, session, mcp::nowMilliseconds())) {
+            if (refusal->conflict) throw Conflict(refusal->message);
+            throw BadRequest(refusal->message);
+        }
         store_.put(Kind::Session, session);
-        return {200, session, {{"timer_paused", {{"session", session}}}}};
+        return {200, session, {{"session_updated", session}}};
+    }
+    Response deleteSession(long long id) {
+        bodyOf(request_);
+        existing(store_, Kind::Session, id);
+        store_.remove(Kind::Session, id);
+        return {200, {{"id", id}}, {{"session_deleted", {{"id", id}}}}};
     }
 
     Json withStatus(long long taskId, const char* status) {

@@ -282,11 +282,14 @@ Json newSession(const Json& body, long long fallbackId) {
 }
 
 Json changedSession(const Json& session, const Json& change) {
-    require(change, {"end"});
-    for (const auto& [name, value] : change.items())
-        if (name != "end") throw BadRequest("unknown field \"" + name + "\"");
+    if (!change.is_object()) throw BadRequest("the body must be a JSON object");
+    if (!change.contains("start") && !change.contains("end")) throw BadRequest("\"start\" or \"end\" is missing");
     Json changed = session;
-    changed["end"] = orNull(date)("end", change["end"]);
+    for (const auto& [name, value] : change.items()) {
+        if (name == "start") changed["start"] = date(name, value);
+        else if (name == "end") changed["end"] = orNull(date)(name, value);
+        else throw BadRequest("unknown field \"" + name + "\"");
+    }
     return changed;
 }
 

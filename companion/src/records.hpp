@@ -45,6 +45,7 @@ Json changedProject(const Json& project, const Json& change);
 
 // `id` is used when the body names none.
 Json newSession(const Json& body, long long id);
+// A change names `start`, `end` or both.
 Json changedSession(const Json& session, const Json& change);
 
 Json newActivity(const Json& body, long long id, const std::string& now);

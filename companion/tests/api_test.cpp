@@ -1,5 +1,7 @@
 #include "api.hpp"
 
+#include "mcp/clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -62,6 +64,67 @@ TEST_F(ApiTest, WindowWritesKeepTheirIdsAndNewRecordsGoAboveThem) {
     EXPECT_EQ(call("PATCH", "/api/sessions/50", R"({"end":"2026-12-15T09:00:00.000Z"})").body["end"], "2026-12-15T09:00:00.000Z");
     call("POST", "/api/tasks", R"({"title":"A"})");
     EXPECT_EQ(call("POST", "/api/tasks/1/start").body["session"]["id"], 51);
+}
+
+TEST_F(ApiTest, SessionTimesChangeByTheRulesAndTheChangeIsAnnounced) {
+    call("POST", "/api/sessions", R"({"id":1,"taskId":1,"start":"2026-12-01T09:00:00.000Z","end":"2026-12-01T10:00:00.000Z"})");
+    call("POST", "/api/sessions", R"({"id":2,"taskId":1,"start":"2026-12-01T11:00:00.000Z","end":"2026-12-01T12:00:00.000Z"})");
+    call("POST", "/api/sessions", R"({"id":3,"taskId":2,"start":"2026-12-01T09:30:00.000Z","end":"2026-12-01T10:30:00.000Z"})");
+    const std::string future = mcp::isoText(mcp::nowMilliseconds() + 3600000);
+    const std::vector<std::tuple<std::string, int, std::string>> refusals{
+        {R"({})", 400, "\"start\" or \"end\" is missing"},
+        {R"({"end":"2026-12-01T09:00:00.000Z"})", 400, "the end must be after the start"},
+        {R"({"start":"2026-12-01T10:30:00.000Z"})", 400, "the end must be after the start"},
+        {R"({"end":")" + future + R"("})", 400, "the end is in the future; a session ends at the latest now"},
+        {R"({"end":"2026-12-01T11:30:00.000Z"})", 409,
+         "that time overlaps session 2 of task 1 (2026-12-01T11:00:00.000Z to 2026-12-01T12:00:00.000Z); choose a time outside it"},
+        {R"({"start":"soon"})", 400, "\"start\" must be an ISO 8601 date"},
+        {R"({"start":"2026-12-01T08:00:00.000Z","taskId":2})", 400, "unknown field \"taskId\""},
+    };
+    const Json before = *store.get(Kind::Session, 1);
+    for (const auto& [body, status, error] : refusals) {
+        auto response = call("PATCH", "/api/sessions/1", body);
+        EXPECT_EQ(response.status, status) << body;
+        EXPECT_EQ(response.body["error"], error) << body;
+        EXPECT_TRUE(response.events.empty()) << body;
+        EXPECT_EQ(*store.get(Kind::Session, 1), before) << body;
+    }
+    // Another task's session may share the time.
+    auto moved = call("PATCH", "/api/sessions/1", R"({"start":"2026-12-01T08:30:00.000Z","end":"2026-12-01T10:45:00.000Z"})");
+    ASSERT_EQ(moved.status, 200);
+    const Json expected = {{"id", 1}, {"task_id", 1}, {"start", "2026-12-01T08:30:00.000Z"}, {"end", "2026-12-01T10:45:00.000Z"}};
+    EXPECT_EQ(*store.get(Kind::Session, 1), expected);
+    ASSERT_EQ(eventNames(moved), std::vector<std::string>{"session_updated"});
+    EXPECT_EQ(moved.events[0].payload, expected);
+}
+
+TEST_F(ApiTest, PausingATimerIsAlwaysTaken) {
+    // Two open sessions of one task (a status menu restarted it): pausing closes the first.
+    const std::string start = mcp::isoText(mcp::nowMilliseconds() - 3600000);
+    call("POST", "/api/sessions", R"({"id":1,"taskId":1,"start":")" + start + R"("})");
+    call("POST", "/api/sessions", R"({"id":2,"taskId":1,"start":")" + start + R"("})");
+    auto closed = call("PATCH", "/api/sessions/1", R"({"end":")" + nowText() + R"("})");
+    EXPECT_EQ(closed.status, 200) << closed.body.dump();
+    // A timer paused within the millisecond it started.
+    call("POST", "/api/sessions", R"({"id":3,"taskId":2,"start":")" + start + R"("})");
+    EXPECT_EQ(call("PATCH", "/api/sessions/3", R"({"end":")" + start + R"("})").status, 200);
+    // Moving its start is a correction, which the running one refuses.
+    EXPECT_EQ(call("PATCH", "/api/sessions/1", R"({"start":")" + mcp::isoText(mcp::nowMilliseconds() - 7200000) + R"("})").status, 409);
+}
+
+TEST_F(ApiTest, DeletedSessionsAreAnnouncedRememberedAndMayComeBackUnderTheirId) {
+    const std::string session = R"({"id":4,"taskId":1,"start":"2026-12-01T09:00:00.000Z","end":"2026-12-01T10:00:00.000Z"})";
+    call("POST", "/api/sessions", session);
+    auto deleted = call("DELETE", "/api/sessions/4");
+    EXPECT_EQ(deleted.status, 200);
+    ASSERT_EQ(eventNames(deleted), std::vector<std::string>{"session_deleted"});
+    EXPECT_EQ(deleted.events[0].payload, Json({{"id", 4}}));
+    EXPECT_FALSE(store.get(Kind::Session, 4));
+    EXPECT_EQ(call("GET", "/sync").body["deleted"]["sessions"], Json({4}));
+    EXPECT_EQ(call("DELETE", "/api/sessions/4").status, 404);
+    // The window's undo creates it again under its id.
+    EXPECT_EQ(call("POST", "/api/sessions", session).status, 201);
+    EXPECT_EQ(call("GET", "/sync").body["deleted"]["sessions"], Json::array());
 }
 
 TEST_F(ApiTest, CreationsThatNameTheirIdAreTakenOnceAndNeverReplaceAnotherRecord) {

@@ -1,3 +1,4 @@
+#include "mcp/clock.hpp"
 #include "mcp/markdown.hpp"
 #include "mcp/protocol.hpp"
 #include "mcp/resources.hpp"
@@ -59,7 +60,8 @@ TEST_F(ToolsTest, EveryToolIsDescribedWithSchemasAndHints) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "list_tasks", "get_task", "create_tasks", "update_tasks", "set_task_status", "delete_task",
                          "list_projects", "create_project", "update_project", "add_dependency", "remove_dependency",
-                         "start_timer", "pause_timer", "stop_timer", "running_timers", "log_time", "time_report"}));
+                         "start_timer", "pause_timer", "stop_timer", "running_timers", "log_time", "update_session",
+                         "delete_session", "time_report"}));
     EXPECT_TRUE(list[5]["annotations"]["destructiveHint"].get<bool>());
 }
 
@@ -200,6 +202,58 @@ TEST_F(ToolsTest, ALoggedEntryDeletedSinceIsRecordedAgainAndAClearForgetsTheKeys
 
     ASSERT_EQ(Api(store).handle({"POST", "/api/clear-data", ""}).status, 200);
     EXPECT_FALSE(store.remembered("log_time entry-1"));
+}
+
+TEST_F(ToolsTest, SessionsAreCorrectedAndDeletedByTheRulesWithTheirActivity) {
+    seed();
+    auto logged = [&](long long task, const char* start, const char* end, const char* key) {
+        return call("log_time", {{"task_id", task}, {"start", start}, {"end", end}, {"idempotency_key", key}})["session"]["id"].get<long long>();
+    };
+    long long first = logged(1, "2026-12-14T09:00:00Z", "2026-12-14T10:00:00Z", "a");
+    logged(1, "2026-12-14T11:00:00Z", "2026-12-14T12:00:00Z", "b");
+    logged(2, "2026-12-14T09:30:00Z", "2026-12-14T10:30:00Z", "c");
+    call("start_timer", {{"task_id", 3}});
+    long long running = store.openSessionOf(3)->at("id");
+    const std::string future = isoText(nowMilliseconds() + 3600000);
+    const std::vector<std::tuple<std::string, Json, std::string>> cases{
+        {"update_session", {{"id", first}}, "give start, end or both"},
+        {"update_session", {{"id", first}, {"end", "2026-12-14T08:00:00Z"}}, "the end must be after the start"},
+        {"update_session", {{"id", first}, {"end", future}}, "the end is in the future; a session ends at the latest now"},
+        {"update_session",
+         {{"id", first}, {"end", "2026-12-14T11:30:00Z"}},
+         "that time overlaps session 2 of task 1 (2026-12-14T11:00:00.000Z to 2026-12-14T12:00:00.000Z); choose a time outside it"},
+        {"update_session", {{"id", first}, {"start", "9am"}}, "\"start\" must be an ISO 8601 time such as 2026-12-15T09:00:00Z"},
+        {"update_session", {{"id", 99}, {"end", "2026-12-14T10:00:00Z"}}, "there is no session 99; it may have been deleted"},
+        {"update_session",
+         {{"id", running}, {"end", "2026-12-14T10:00:00Z"}},
+         "session " + std::to_string(running) + " is running; pause_timer or stop_timer ends it"},
+        {"delete_session", {{"id", running}}, "session " + std::to_string(running) + " is running; pause_timer or stop_timer ends it"},
+        {"delete_session", {{"id", first}, {"task_id", 1}}, "unknown argument \"task_id\"; this tool takes id"},
+    };
+    const auto sessions = store.all(Kind::Session);
+    for (const auto& [tool, args, message] : cases) EXPECT_EQ(refusal(tool, args), message) << tool << " " << args.dump();
+    EXPECT_EQ(store.all(Kind::Session), sessions);
+
+    // Task 2's session may share the time.
+    auto edited = call("update_session", {{"id", first}, {"start", "2026-12-14T08:30:00Z"}, {"end", "2026-12-14T10:15:00Z"}});
+    const Json session = {{"id", first}, {"task_id", 1}, {"start", "2026-12-14T08:30:00.000Z"}, {"end", "2026-12-14T10:15:00.000Z"}};
+    EXPECT_EQ(edited["session"], session);
+    EXPECT_EQ(*store.get(Kind::Session, first), session);
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"session_updated", "activity_logged"}));
+    EXPECT_EQ(lastEvents[0].payload, session);
+    EXPECT_EQ(lastEvents[1].payload["action"], "session_edited");
+    EXPECT_EQ(lastEvents[1].payload["title"], "Session edited: Write");
+    EXPECT_EQ(lastEvents[1].payload["entity_id"], 1);
+    // A running session's start may move.
+    EXPECT_EQ(call("update_session", {{"id", running}, {"start", "2026-12-14T13:00:00Z"}})["session"]["end"], nullptr);
+
+    EXPECT_EQ(call("delete_session", {{"id", first}})["deleted"], session);
+    EXPECT_FALSE(store.get(Kind::Session, first));
+    EXPECT_EQ(store.deletedIds(Kind::Session), std::vector<long long>{first});
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"session_deleted", "activity_logged"}));
+    EXPECT_EQ(lastEvents[0].payload, Json({{"id", first}}));
+    EXPECT_EQ(lastEvents[1].payload["title"], "Session deleted: Write");
+    EXPECT_EQ(lastEvents[1].payload["entity_type"], "task");
 }
 
 TEST_F(ToolsTest, ReportsHoursPerTaskProjectAndDay) {

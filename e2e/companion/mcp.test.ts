@@ -13,7 +13,8 @@ import { repositoryRoot } from "../support/paths";
 
 const toolNames = [
   "list_tasks", "get_task", "create_tasks", "update_tasks", "set_task_status", "delete_task", "list_projects", "create_project",
-  "update_project", "add_dependency", "remove_dependency", "start_timer", "pause_timer", "stop_timer", "running_timers", "log_time", "time_report",
+  "update_project", "add_dependency", "remove_dependency", "start_timer", "pause_timer", "stop_timer", "running_timers", "log_time",
+  "update_session", "delete_session", "time_report",
 ];
 
 interface ToolDescription {
@@ -95,6 +96,10 @@ describe("MCP on standard input", () => {
 
     const task = await call("get_task", { id: ship.id });
     expect(task).toMatchObject({ time_tracked_ms: 2 * 3_600_000, timer_running: false, dependencies: [] });
+    const extra = (await call("log_time", { ...entry, start: "2026-12-14T12:00:00Z", end: "2026-12-14T13:00:00Z", idempotency_key: "extra" })).session;
+    expect((await client.toolAnswer("update_session", { id: extra.id, start: "2026-12-14T10:30:00Z" })).content[0]!.text).toMatch(/^that time overlaps session \d+ of task/);
+    expect((await call("update_session", { id: extra.id, end: "2026-12-14T12:45:00Z" })).session).toMatchObject({ id: extra.id, end: "2026-12-14T12:45:00.000Z" });
+    expect((await call("delete_session", { id: extra.id })).deleted.id).toBe(extra.id);
     expect((await call("update_project", { id: project.id, type: "project_idea" })).project.type).toBe("project_idea");
     expect((await call("list_projects", {})).projects).toEqual([expect.objectContaining({ name: "Launch", task_count: 1, done_count: 1 })]);
     expect((await call("delete_task", { id: ship.id })).sessions_deleted).toBe(1);

@@ -125,6 +125,29 @@ describe("zandrel-mcp over HTTP", () => {
     expect(Math.max(...sessions.map((s) => s.id))).toBe(5001);
   });
 
+  it("announces corrected and deleted sessions, and refuses an overlap within a task with a sentence", async () => {
+    const stream = listen(`${companion.base}/events`);
+    await stream.opened;
+    const task = await (await json("POST", "/api/tasks", { title: "Timed" })).json();
+    const session = async (start: string, end: string) => (await (await json("POST", "/api/sessions", { taskId: task.id, start, end })).json()) as { id: number };
+    const early = await session("2026-12-15T08:00:00.000Z", "2026-12-15T09:00:00.000Z");
+    const late = await session("2026-12-15T10:00:00.000Z", "2026-12-15T11:00:00.000Z");
+
+    const refused = await json("PATCH", `/api/sessions/${early.id}`, { end: "2026-12-15T10:30:00.000Z" });
+    expect(refused.status).toBe(409);
+    expect(await refused.json()).toEqual({
+      error: `that time overlaps session ${late.id} of task ${task.id} (2026-12-15T10:00:00.000Z to 2026-12-15T11:00:00.000Z); choose a time outside it`,
+    });
+    expect((await json("PATCH", `/api/sessions/${early.id}`, { start: "2026-12-15T07:30:00.000Z" })).status).toBe(200);
+    expect((await json("DELETE", `/api/sessions/${late.id}`)).status).toBe(200);
+
+    const names = ["connected", "task_created", "timer_started", "timer_started", "session_updated", "session_deleted"];
+    await expect.poll(() => stream.events.map((e) => e.name)).toEqual(names);
+    expect(stream.events[4]!.data).toEqual({ payload: { id: early.id, task_id: task.id, start: "2026-12-15T07:30:00.000Z", end: "2026-12-15T09:00:00.000Z" } });
+    expect(stream.events[5]!.data).toEqual({ payload: { id: late.id } });
+    stream.close();
+  });
+
   it("ends with a message when its port is in use, and explains itself with --help", () => {
     const taken = spawnSync(companionProgram, ["--http-only", "--port", String(companion.port)], { encoding: "utf8", env: { ...process.env, XDG_DATA_HOME: companion.dataHome } });
     expect(taken.status).toBe(1);

@@ -196,3 +196,29 @@ describe("another program on the companion's port", () => {
     },
   );
 });
+
+describe("sessions corrected and deleted by a tool", () => {
+  it("change the page's sessions and its kept totals at once", async () => {
+    const { page } = view;
+    await page.goto(`${view.origin}/dashboard`);
+    await seed(page, { settings: [{ key: "serverPort", value: companion.port }] });
+    await page.reload();
+    await page.locator("h1").first().waitFor();
+    await expect.poll(async () => (await api("GET", "/api/status")).listeners).toBeGreaterThan(0);
+
+    const task = await api("POST", "/api/tasks", { title: "Corrected by a tool" });
+    const session = (start: string, end: string) => api("POST", "/api/sessions", { taskId: task.id, start, end }) as Promise<{ id: number }>;
+    const early = await session("2026-12-15T08:00:00.000Z", "2026-12-15T09:00:00.000Z");
+    const late = await session("2026-12-15T10:00:00.000Z", "2026-12-15T10:30:00.000Z");
+    const minutesInPage = async () =>
+      ((await readStore<{ taskId: number; closed: number }>(page, "sessionTotals")).find((row) => row.taskId === task.id)?.closed ?? 0) / 60_000;
+    await expect.poll(minutesInPage).toBe(90);
+
+    await api("PATCH", `/api/sessions/${early.id}`, { start: "2026-12-15T07:30:00.000Z" });
+    await expect.poll(minutesInPage).toBe(120);
+    await api("DELETE", `/api/sessions/${late.id}`);
+    await expect.poll(minutesInPage).toBe(90);
+    const sessions = (await readStore<{ id: number; taskId: number; start: Date }>(page, "sessions")).filter((s) => s.taskId === task.id);
+    expect(sessions.map((s) => [s.id, new Date(s.start).toISOString()])).toEqual([[early.id, "2026-12-15T07:30:00.000Z"]]);
+  });
+});

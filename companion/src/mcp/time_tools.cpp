@@ -1,6 +1,7 @@
 #include "mcp/clock.hpp"
 #include "mcp/task_rules.hpp"
 #include "mcp/tool_runs.hpp"
+#include "session_times.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -105,14 +106,13 @@ Json logTime(Work& work, const Json& args) {
     long long start = moment(args, "start"), end = moment(args, "end");
     if (end <= start) throw Refusal("\"end\" must be after \"start\"");
     long long now = nowMilliseconds();
-    if (end > now + 60000)
+    if (end > now + clockSlackMs)
         throw Refusal("\"end\" is in the future; log_time records time already spent (start_timer times work now)");
-    for (const auto& session : work.store().sessionsOf(id)) {
-        long long from = millisecondsOf(session["start"]).value_or(0);
-        long long to = from + sessionLength(session, now);
-        if (start < to && from < end)
-            throw Refusal("that time overlaps session " + session["id"].dump() + " of task " + std::to_string(id) +
-                          " (" + isoText(from) + " to " + isoText(to) + "); choose a time outside it");
+    if (auto session = overlappingSession(work.store(), id, start, end, 0, now)) {
+        long long from = millisecondsOf((*session)["start"]).value_or(0);
+        long long to = from + sessionLength(*session, now);
+        throw Refusal("that time overlaps session " + (*session)["id"].dump() + " of task " + std::to_string(id) +
+                      " (" + isoText(from) + " to " + isoText(to) + "); choose a time outside it");
     }
     Json session = {
         {"id", work.newId(Kind::Session)}, {"task_id", id}, {"start", isoText(start)}, {"end", isoText(end)}};
@@ -124,6 +124,56 @@ Json logTime(Work& work, const Json& args) {
     Json answer = {{"session", session}, {"task_id", id}, {"replayed", false}};
     work.store().remember("log_time " + key, {{"call", call}, {"answer", answer}});
     return answer;
+}
+
+namespace {
+
+Json storedSession(Work& work, const Json& value) {
+    auto id = idOf(value);
+    if (!id) throw Refusal("the session id must be a positive whole number");
+    auto session = work.store().get(Kind::Session, *id);
+    if (!session) throw Refusal("there is no session " + std::to_string(*id) + "; it may have been deleted");
+    return *session;
+}
+
+// The activity title of a change to one of a task's sessions: "Session edited: Fix the login".
+std::string sessionTitle(Work& work, const char* change, const Json& session) {
+    auto task = work.store().get(Kind::Task, session["task_id"].get<long long>());
+    return std::string("Session ") + change + ": " +
+           (task ? (*task)["title"].get<std::string>() : "task " + session["task_id"].dump());
+}
+
+Refusal running(const Json& session) {
+    return Refusal("session " + session["id"].dump() + " is running; pause_timer or stop_timer ends it");
+}
+
+}  // namespace
+
+Json updateSession(Work& work, const Json& args) {
+    onlyFields(args, {"id", "start", "end"});
+    Json before = storedSession(work, argument(args, "id"));
+    if (!args.contains("start") && !args.contains("end")) throw Refusal("give start, end or both");
+    if (args.contains("end") && before["end"].is_null()) throw running(before);
+    Json session = before;
+    if (args.contains("start")) session["start"] = isoText(moment(args, "start"));
+    if (args.contains("end")) session["end"] = isoText(moment(args, "end"));
+    if (auto refusal = sessionTimesRefusal(work.store(), before, session, nowMilliseconds()))
+        throw Refusal(refusal->message);
+    work.put(Kind::Session, session);
+    work.announce("session_updated", session);
+    work.log("session_edited", sessionTitle(work, "edited", session), "task", session["task_id"].get<long long>());
+    return {{"session", session}};
+}
+
+Json deleteSession(Work& work, const Json& args) {
+    onlyFields(args, {"id"});
+    Json session = storedSession(work, argument(args, "id"));
+    if (session["end"].is_null()) throw running(session);
+    long long id = session["id"];
+    work.store().remove(Kind::Session, id);
+    work.announce("session_deleted", {{"id", id}});
+    work.log("session_deleted", sessionTitle(work, "deleted", session), "task", session["task_id"].get<long long>());
+    return {{"deleted", session}};
 }
 
 Json timeReport(Work& work, const Json& args) {

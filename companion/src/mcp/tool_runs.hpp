@@ -23,6 +23,8 @@ Json pauseTimer(Work& work, const Json& args);
 Json stopTimer(Work& work, const Json& args);
 Json runningTimers(Work& work, const Json& args);
 Json logTime(Work& work, const Json& args);
+Json updateSession(Work& work, const Json& args);
+Json deleteSession(Work& work, const Json& args);
 Json timeReport(Work& work, const Json& args);
 
 }  // namespace companion::mcp

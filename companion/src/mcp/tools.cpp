@@ -159,6 +159,21 @@ std::vector<Tool> toolTable() {
          object({{"session", sessionSchema()}, {"task_id", typed("integer")}, {"replayed", typed("boolean")}},
                 {"session", "task_id", "replayed"}),
          false, false, true, logTime},
+        {"update_session", "Update a session",
+         "Changes the start and/or end (ISO 8601 times) of a recorded session. Refused when the end is not after the "
+         "start, when the end is in the future, when the session would overlap another session of the same task "
+         "(sessions of different tasks may overlap), and when an end is given for a running session (pause_timer or "
+         "stop_timer ends it).",
+         closed({{"id", id("the session")},
+                 {"start", typed("string", "ISO 8601 time")},
+                 {"end", typed("string", "ISO 8601 time, after start and not in the future")}},
+                {"id"}),
+         object({{"session", sessionSchema()}}, {"session"}), false, false, true, updateSession},
+        {"delete_session", "Delete a session",
+         "Deletes one recorded session and the time it holds. Refused for a running session (stop its timer "
+         "first). This cannot be undone here.",
+         closed({{"id", id("the session")}}, {"id"}), object({{"deleted", sessionSchema()}}, {"deleted"}), false, true,
+         false, deleteSession},
         {"time_report", "Time report",
          "Hours tracked from `from` to `to` (ISO 8601 times), per task, per project and per day. Days are counted in "
          "the time zone utc_offset_minutes gives (default UTC); a running timer counts up to now.",

@@ -13,9 +13,9 @@ const apply = (name: EventName, payload: unknown) => applyEvent(name, JSON.strin
 beforeEach(resetDatabase);
 afterEach(() => vi.restoreAllMocks());
 
-describe("the twenty events", () => {
+describe("the twenty-two events", () => {
   it("are all handled", () => {
-    expect(eventNames).toHaveLength(20);
+    expect(eventNames).toHaveLength(22);
   });
 
   it("connected logs the stream's address and stores nothing", async () => {
@@ -118,6 +118,20 @@ describe("the twenty events", () => {
     expect((await db.sessions.get(30))?.end).toEqual(new Date("2026-12-02T10:00:00.000Z"));
     await apply("timer_stopped", { task_id: task.id, task_status: "partial_done" });
     expect((await db.tasks.get(task.id))?.status).toBe("partial_done");
+  });
+
+  it("session_updated replaces the session and session_deleted removes it, the kept totals following both", async () => {
+    const task = await addTask();
+    const session = await addSession(task.id, new Date("2026-12-02T09:00:00.000Z"), new Date("2026-12-02T10:00:00.000Z"));
+    const totalOf = async () => (await db.sessionTotals.get(task.id))?.closed;
+    expect(await totalOf()).toBe(3_600_000);
+    await apply("session_updated", serverSession({ id: session.id, task_id: task.id, start: "2026-12-02T08:30:00.000Z", end: "2026-12-02T10:00:00.000Z" }));
+    expect(await db.sessions.get(session.id)).toEqual({ ...session, start: new Date("2026-12-02T08:30:00.000Z") });
+    expect(await totalOf()).toBe(5_400_000);
+    await apply("session_deleted", { id: session.id });
+    expect(await db.sessions.count()).toBe(0);
+    expect(await totalOf()).toBeUndefined();
+    expect((await db.timeTotals.toArray()).filter((row) => row.count > 0)).toEqual([]);
   });
 
   it("settings_saved stores the value as it came, adding a record for a new key", async () => {

@@ -127,6 +127,19 @@ export const eventHandlers = {
       ]);
     },
   },
+  session_updated: {
+    readsPayload: true,
+    apply(payload) {
+      return putFromServer("sessions", [sessionFromServer(payload)]);
+    },
+  },
+  session_deleted: {
+    readsPayload: true,
+    apply(payload) {
+      const id = idOf(payload);
+      return id === undefined ? undefined : deleteFromServer("sessions", id);
+    },
+  },
   settings_saved: {
     readsPayload: true,
     apply(payload) {

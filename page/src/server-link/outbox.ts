@@ -20,6 +20,11 @@ export function forgetLocalChanges(): void {
   for (const ids of Object.values(deletedHere)) ids.clear();
 }
 
+/** A record deleted here and put back under its id (undo): events about it apply again once it is stored. */
+export function restoredLocally(table: SyncedTable, id: Id): void {
+  afterCommit(() => deletedHere[table].delete(id));
+}
+
 /** A record moved to a new id (rekey.ts) takes its local deletion along. */
 export function renameDeleted(table: SyncedTable, from: Id, to: Id): void {
   if (deletedHere[table].delete(from)) deletedHere[table].add(to);

@@ -65,8 +65,13 @@ export function sendSessionCreation(session: Session & { id: Id }): Promise<void
   return queueChange({ method: "POST", path: "/api/sessions", body, table: "sessions", recordId: session.id, creation: true });
 }
 
-export function sendSessionUpdate(id: Id, change: { end: Date }): Promise<void> {
+/** New times of a session: the end when a timer closes it, the start and end when it is corrected. */
+export function sendSessionUpdate(id: Id, change: { start?: Date; end?: Date }): Promise<void> {
   return queueChange({ method: "PATCH", path: `/api/sessions/${id}`, body: change, table: "sessions", recordId: id });
+}
+
+export function sendSessionDeletion(id: Id): Promise<void> {
+  return queueChange({ method: "DELETE", path: `/api/sessions/${id}`, table: "sessions", recordId: id });
 }
 
 export const clearDataPath = "/api/clear-data";
