@@ -4,12 +4,16 @@
 // /events stream.
 
 #include "api.hpp"
+#include "connections.hpp"
+#include "listener.hpp"
 #include "options.hpp"
 
 #include <libsoup/soup.h>
 
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace companion {
 
@@ -35,7 +39,8 @@ private:
     void openStream(SoupServerMessage* message);
     // MCP's Streamable HTTP transport: one JSON-RPC message per POST, answered with JSON.
     void serveMcp(SoupServerMessage* message, const std::string& method);
-    // Announces the events another process left in the store since the last look.
+    // Announces the events another process left in the store that are not announced yet; called
+    // before this server announces its own, so that all go out in the order they were committed.
     void announceQueued();
     void write(SoupServerMessage* stream, const std::string& chunk);
 
@@ -43,10 +48,11 @@ private:
     Api api_;
     Options options_;
     SoupServer* server_;
+    Connections connections_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
     std::list<SoupServerMessage*> streams_;
     guint keepAlive_ = 0;
     guint queuePoll_ = 0;
-    long long queuedSeen_ = 0;
 };
 
 // One event in the text form of Server-Sent Events.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <stdexcept>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -17,6 +18,10 @@ struct sqlite3;
 
 namespace companion {
 
+// Another connection (the other process) held the write lock for longer than the store waits for it.
+struct Busy : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class Store {
 public:
@@ -62,8 +67,12 @@ public:
     void queueEvent(const std::string& name, const Json& payload);
     std::vector<Queued> queuedAfter(long long sequence);
     long long lastQueued();
-    // Whether another connection has committed since the last call (PRAGMA data_version).
-    bool changedElsewhere();
+    // The HTTP server takes the events queued by others in commit order, its own among them: each
+    // of its write transactions first takes those committed before it, while it holds the lock.
+    void followQueue();
+    // The queued events not taken yet: those collected by write transactions, and those committed
+    // by another process since the last look.
+    std::vector<Queued> takeQueued();
 
     // The answer kept for an idempotency key, and keeping one.
     std::optional<Json> remembered(const std::string& key);
@@ -77,9 +86,11 @@ public:
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();
+                if (!readOnly) collectQueued();
                 exec("COMMIT");
             } else {
                 auto result = work();
+                if (!readOnly) collectQueued();
                 exec("COMMIT");
                 return result;
             }
@@ -91,8 +102,14 @@ public:
 
 private:
     void exec(const char* sql);
+    void collectQueued();
+    // Whether another connection has committed since the last call (PRAGMA data_version).
+    bool changedElsewhere();
     sqlite3* db_ = nullptr;
     long long dataVersion_ = -1;
+    bool following_ = false;
+    long long queuedTaken_ = 0;
+    std::vector<Queued> collected_;
 };
 
 }  // namespace companion
