@@ -36,6 +36,8 @@ Safety
   a request that changes data while naming any other Origin is refused with 403. Tools that send
   no Origin (curl, scripts) are served. At /mcp every request naming an Origin is checked, reads
   included; pages of the server's own address (http://localhost:PORT) are let through too.
+  Only programs of the user who runs it are served: another user's get 403. A request naming
+  its Host twice gets 400.
 
 MCP (both transports; revisions 2025-11-25 with initialize, and 2026-07-28 with _meta)
   Tools: list_tasks, get_task, create_tasks, update_tasks, set_task_status, delete_task,
@@ -64,7 +66,7 @@ Routes for other tools (every change is stored and announced on /events)
   GET    /api/tasks, /api/tasks/ID, /api/projects, /api/projects/ID, /api/sessions
   POST   /api/tasks            {title, description?, status?, priority?, projectId?, dependencies?,
                                 links?, tags?, dueDate?, estimatedTime?}      -> task_created
-  POST   /api/tasks/bulk       {tasks: [...]}                                -> tasks_bulk_created
+  POST   /api/tasks/bulk       {tasks: [...]} (at most 1000)                 -> tasks_bulk_created
   PATCH  /api/tasks/ID         as above      -> task_updated, task_status_changed, task_completed
                                                 or task_partial_done
   DELETE /api/tasks/ID                                                       -> task_deleted

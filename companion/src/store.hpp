@@ -67,8 +67,9 @@ public:
     void queueEvent(const std::string& name, const Json& payload);
     std::vector<Queued> queuedAfter(long long sequence);
     long long lastQueued();
-    // The HTTP server takes the events queued by others in commit order, its own among them: each
-    // of its write transactions first takes those committed before it, while it holds the lock.
+    // For the HTTP server, which announces the events others queue in commit order with its own
+    // changes: from now on, each write transaction takes, while it holds the lock, those committed
+    // before it.
     void followQueue();
     // The queued events not taken yet: those collected by write transactions, and those committed
     // by another process since the last look.
