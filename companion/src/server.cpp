@@ -201,7 +201,7 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     Response response = api_.handle({method, path, text});
     if (response.status == 503) soup_message_headers_replace(responseHeaders, "Retry-After", "1");
     respond(message, response.status, response.body);
-    announceQueued();
+    announceCollected();
     // The page already holds what it sent: its own changes are not announced back to it.
     if (!pageOrigin)
         for (const auto& event : response.events) announce(event);
@@ -254,7 +254,7 @@ void Server::serveMcp(SoupServerMessage* message, const std::string& method) {
     }
     const bool unsupported = reply.message->contains("error") && (*reply.message)["error"]["code"] == unsupportedRevision;
     respond(message, unsupported ? 400 : 200, *reply.message);
-    announceQueued();
+    announceCollected();
     for (const auto& event : reply.events) announce(event);
 }
 
@@ -264,6 +264,10 @@ void Server::announceQueued() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zandrel-mcp: reading the changes of another process: %s\n", e.what());
     }
+}
+
+void Server::announceCollected() {
+    for (auto& queued : store_.takeCollected()) announce({std::move(queued.name), std::move(queued.payload)});
 }
 
 void Server::openStream(SoupServerMessage* message) {

@@ -39,9 +39,11 @@ private:
     void openStream(SoupServerMessage* message);
     // MCP's Streamable HTTP transport: one JSON-RPC message per POST, answered with JSON.
     void serveMcp(SoupServerMessage* message, const std::string& method);
-    // Announces the events another process left in the store that are not announced yet; called
-    // before this server announces its own, so that all go out in the order they were committed.
+    // Announces the events another process left in the store that are not announced yet.
     void announceQueued();
+    // Announces those committed before this server's last change: called before it announces its
+    // own, so that all go out in the order they were committed.
+    void announceCollected();
     void write(SoupServerMessage* stream, const std::string& chunk);
 
     Store& store_;

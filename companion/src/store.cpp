@@ -253,9 +253,13 @@ void Store::collectQueued() {
     }
 }
 
+std::vector<Store::Queued> Store::takeCollected() {
+    return std::exchange(collected_, {});
+}
+
 std::vector<Store::Queued> Store::takeQueued() {
     if (following_ && changedElsewhere()) collectQueued();
-    return std::exchange(collected_, {});
+    return takeCollected();
 }
 
 bool Store::changedElsewhere() {

@@ -71,8 +71,10 @@ public:
     // changes: from now on, each write transaction takes, while it holds the lock, those committed
     // before it.
     void followQueue();
-    // The queued events not taken yet: those collected by write transactions, and those committed
-    // by another process since the last look.
+    // The queued events that write transactions took: all committed before this connection's last
+    // write, to be announced before its own.
+    std::vector<Queued> takeCollected();
+    // Those, and the ones another process has committed since the last look.
     std::vector<Queued> takeQueued();
 
     // The answer kept for an idempotency key, and keeping one.
