@@ -1,5 +1,6 @@
 #include "api.hpp"
 
+#include "guard.hpp"
 #include "mcp/clock.hpp"
 #include "session_times.hpp"
 #include "settings_rules.hpp"
@@ -124,7 +125,8 @@ private:
     Response only(const char* method, const Handler& handler) { return either({{method, handler}}); }
     Response either(std::initializer_list<std::pair<const char*, Handler>> handlers) {
         for (const auto& [method, handler] : handlers)
-            if (request_.method == method) return store_.transaction(handler);
+            // Reads take no write lock: they neither wait for the other process nor hold it up.
+            if (request_.method == method) return store_.transaction(handler, !changesData(method));
         std::string allowed;
         for (const auto& [method, handler] : handlers) allowed += (allowed.empty() ? "" : ", ") + std::string(method);
         return {405, {{"error", request_.method + " is not allowed on " + request_.path + " (allowed: " + allowed + ")"}}, {}};
@@ -171,6 +173,8 @@ private:
         Json body = bodyOf(request_);
         if (!body.contains("tasks") || !body["tasks"].is_array() || body["tasks"].empty())
             throw BadRequest("\"tasks\" must be a list of tasks that is not empty");
+        if (body["tasks"].size() > maxBulkTasks)
+            return {413, {{"error", "a bulk creation may have at most " + std::to_string(maxBulkTasks) + " tasks"}}, {}};
         const auto now = nowText();
         long long id = store_.nextId(Kind::Task);
         Json tasks = Json::array();
@@ -333,6 +337,8 @@ Response Api::handle(const Request& request) {
         return {409, {{"error", e.what()}}, {}};
     } catch (const IdsUsedUp& e) {
         return {507, {{"error", e.what()}}, {}};
+    } catch (const Busy&) {
+        return {503, {{"error", "the data is busy: another program is changing it; try again in a moment"}}, {}};
     } catch (const std::exception& e) {
         return {500, {{"error", e.what()}}, {}};
     }

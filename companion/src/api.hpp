@@ -27,6 +27,10 @@ struct Response {
     std::vector<Event> events;
 };
 
+// The most tasks one bulk creation may hold: a larger one would hold up every other request while
+// it is stored, and make an answer of many megabytes.
+constexpr std::size_t maxBulkTasks = 1000;
+
 class Api {
 public:
     explicit Api(Store& store) : store_(store) {}

@@ -38,12 +38,14 @@ Safety
   included; pages of the server's own address (http://localhost:PORT) are let through too.
   The data folder is made for its user alone (0700) and the database's files 0600; looser ones
   are tightened at start.
+  Only programs of the user who runs it are served: another user's get 403. A request naming
+  its Host twice gets 400.
 
 MCP (both transports; revisions 2025-11-25 with initialize, and 2026-07-28 with _meta)
   Tools: list_tasks, get_task, create_tasks, update_tasks, set_task_status, delete_task,
   list_projects, create_project, update_project, add_dependency, remove_dependency, start_timer,
-  pause_timer, stop_timer, running_timers, log_time, time_report. Resources: zandrel://task/{id}
-  and zandrel://project/{id} as Markdown. tools/list describes each tool's arguments and answer.
+  pause_timer, stop_timer, running_timers, log_time, update_session, delete_session,
+  time_report. Resources: zandrel://task/{id} and zandrel://project/{id} as Markdown. tools/list describes each tool's arguments and answer.
   POST   /mcp                  one JSON-RPC message, answered with JSON (202 for a notification);
                                GET and DELETE get 405 (no sessions, no server-sent stream)
 
@@ -55,7 +57,10 @@ Routes used by the Zandrel window (JSON in lower camel case; dates as ISO 8601 U
   PATCH  /api/projects/ID      change name, description, color, type
   DELETE /api/projects/ID      delete a project
   POST   /api/sessions         {id, taskId, start}: a timer session began
-  PATCH  /api/sessions/ID      {end}: a session ended
+  PATCH  /api/sessions/ID      {start?, end?}: a session ended or was corrected (the end after
+                               the start, none in the future, no overlap with the same task's
+                               sessions)                                     -> session_updated
+  DELETE /api/sessions/ID      delete a session                              -> session_deleted
   POST   /api/clear-data       {origin?}: delete all data; the data_cleared event carries
                                {origin} back, so the window knows its own clear
   GET    /sync                 everything: {tasks, projects, sessions, activityLogs} (snake case)
@@ -67,7 +72,7 @@ Routes for other tools (every change is stored and announced on /events)
   GET    /api/tasks, /api/tasks/ID, /api/projects, /api/projects/ID, /api/sessions
   POST   /api/tasks            {title, description?, status?, priority?, projectId?, dependencies?,
                                 links?, tags?, dueDate?, estimatedTime?}      -> task_created
-  POST   /api/tasks/bulk       {tasks: [...]}                                -> tasks_bulk_created
+  POST   /api/tasks/bulk       {tasks: [...]} (at most 1000)                 -> tasks_bulk_created
   PATCH  /api/tasks/ID         as above      -> task_updated, task_status_changed, task_completed
                                                 or task_partial_done
   DELETE /api/tasks/ID                                                       -> task_deleted

@@ -1,6 +1,5 @@
 #include "server.hpp"
 
-#include "accepted_sockets.hpp"
 #include "guard.hpp"
 #include "mcp/protocol.hpp"
 #include "paced_body.hpp"
@@ -22,6 +21,17 @@ std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* 
     return value ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
+std::size_t hostsNamed(SoupMessageHeaders* headers) {
+    std::size_t count = 0;
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char*, gpointer count) {
+            if (g_ascii_strcasecmp(name, "Host") == 0) ++*static_cast<std::size_t*>(count);
+        },
+        &count);
+    return count;
+}
+
 // Larger bodies are refused as soon as their headers arrive: a single-threaded server parsing and
 // storing one would answer nothing else meanwhile.
 constexpr goffset maxBodyBytes = 4 * 1024 * 1024;
@@ -35,10 +45,14 @@ void respond(SoupServerMessage* message, int status, const Json& body) {
 }  // namespace
 
 Server::Server(Store& store, Options options, std::string instanceId)
-    : store_(store), api_(store), options_(std::move(options)), instanceId_(std::move(instanceId)), server_(soup_server_new("server-header", "zandrel-mcp", nullptr)) {
+    : store_(store),
+      api_(store),
+      options_(std::move(options)),
+      instanceId_(std::move(instanceId)),
+      server_(soup_server_new("server-header", "zandrel-mcp", nullptr)),
+      connections_(server_) {
     soup_server_add_early_handler(server_, nullptr, onHeaders, this, nullptr);
     soup_server_add_handler(server_, nullptr, onRequest, this, nullptr);
-    releaseAcceptedSockets(server_);
     // A comment now and then keeps idle streams open and finds the ones whose reader has gone.
     keepAlive_ = g_timeout_add_seconds(
         15,
@@ -49,8 +63,7 @@ Server::Server(Store& store, Options options, std::string instanceId)
         },
         this);
     // An MCP server on standard input writes the same store; what it changes is announced from here.
-    queuedSeen_ = store_.lastQueued();
-    store_.changedElsewhere();
+    store_.followQueue();
     queuePoll_ = g_timeout_add(
         100,
         [](gpointer self) -> gboolean {
@@ -63,6 +76,7 @@ Server::Server(Store& store, Options options, std::string instanceId)
 Server::~Server() {
     if (queuePoll_) g_source_remove(queuePoll_);
     if (keepAlive_) g_source_remove(keepAlive_);
+    listeners_.clear();
     soup_server_disconnect(server_);
     g_object_unref(server_);
 }
@@ -79,7 +93,7 @@ bool Server::listen(std::string& error) {
     if (ok) return true;
     error = raw ? raw->message : "unknown error";
     g_clear_error(&raw);
-    soup_server_disconnect(server_);
+    listeners_.clear();
     return false;
 }
 
@@ -89,8 +103,9 @@ bool Server::listenOn(GSocketFamily family, GError** error) {
     GInetAddress* loopback = g_inet_address_new_loopback(family);
     GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(options_.port));
     g_socket_set_listen_backlog(socket, listenBacklog);
-    bool ok = g_socket_bind(socket, address, TRUE, error) && g_socket_listen(socket, error) &&
-              soup_server_listen_socket(server_, socket, static_cast<SoupServerListenOptions>(0), error);
+    // Accepted here rather than by libsoup, which stops accepting after running out of descriptors once.
+    bool ok = g_socket_bind(socket, address, TRUE, error) && g_socket_listen(socket, error);
+    if (ok) listeners_.push_back(std::make_unique<Listener>(socket, [this](GSocket* accepted) { connections_.take(accepted); }));
     g_object_unref(address);
     g_object_unref(loopback);
     g_object_unref(socket);
@@ -98,6 +113,8 @@ bool Server::listenOn(GSocketFamily family, GError** error) {
 }
 
 void Server::onHeaders(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) noexcept {
+    auto& connections = static_cast<Server*>(self)->connections_;
+    connections.headersArrived(message);
     auto* headers = soup_server_message_get_request_headers(message);
     auto refuse = [&](int status, const std::string& error) {
         static_cast<Server*>(self)->allowPageOrigin(message);
@@ -107,6 +124,8 @@ void Server::onHeaders(SoupServer*, SoupServerMessage* message, const char*, GHa
         soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
         respond(message, status, {{"error", error}});
     };
+    // Loopback is shared by all users of the machine: the others' programs get nothing of the data.
+    if (connections.fromOtherUser(message)) return refuse(403, "only the user who runs zandrel-mcp is served");
     switch (soup_message_headers_get_encoding(headers)) {
     case SOUP_ENCODING_CHUNKED:
         // Its size would be known only once it has been read.
@@ -146,6 +165,9 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     // kept-alive connection open after its client has closed it, one descriptor each, for ever.
     soup_message_headers_replace(responseHeaders, "Connection", "close");
 
+    // With Host named twice, which one counts is a guess: proxies and this server could differ.
+    if (hostsNamed(requestHeaders) > 1) return respond(message, 400, {{"error", "a request may name its Host only once"}});
+
     const bool isMcp = std::string_view(path) == "/mcp";
     // MCP's transport takes requests from this server's own origin too (no other page can have it).
     auto judgedOrigin = isMcp && origin && isOwnOrigin(*origin, options_.port) ? std::nullopt : origin;
@@ -178,7 +200,9 @@ void Server::handle(SoupServerMessage* message, const char* path) {
     auto* body = soup_server_message_get_request_body(message);
     std::string text = body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "";
     Response response = api_.handle({method, path, text});
+    if (response.status == 503) soup_message_headers_replace(responseHeaders, "Retry-After", "1");
     respond(message, response.status, response.body);
+    announceCollected();
     // The page already holds what it sent: its own changes are not announced back to it.
     if (!pageOrigin)
         for (const auto& event : response.events) announce(event);
@@ -231,19 +255,20 @@ void Server::serveMcp(SoupServerMessage* message, const std::string& method) {
     }
     const bool unsupported = reply.message->contains("error") && (*reply.message)["error"]["code"] == unsupportedRevision;
     respond(message, unsupported ? 400 : 200, *reply.message);
+    announceCollected();
     for (const auto& event : reply.events) announce(event);
 }
 
 void Server::announceQueued() {
     try {
-        if (!store_.changedElsewhere()) return;
-        for (auto& queued : store_.queuedAfter(queuedSeen_)) {
-            announce({queued.name, queued.payload});
-            queuedSeen_ = queued.sequence;
-        }
+        for (auto& queued : store_.takeQueued()) announce({std::move(queued.name), std::move(queued.payload)});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zandrel-mcp: reading the changes of another process: %s\n", e.what());
     }
+}
+
+void Server::announceCollected() {
+    for (auto& queued : store_.takeCollected()) announce({std::move(queued.name), std::move(queued.payload)});
 }
 
 void Server::openStream(SoupServerMessage* message) {
@@ -255,6 +280,7 @@ void Server::openStream(SoupServerMessage* message) {
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     soup_server_message_set_status(message, 200, nullptr);
+    connections_.keepOpen(message);
     streams_.push_back(message);
     g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
                          static_cast<Server*>(self)->streams_.remove(finished);

@@ -4,12 +4,16 @@
 // /events stream.
 
 #include "api.hpp"
+#include "connections.hpp"
+#include "listener.hpp"
 #include "options.hpp"
 
 #include <libsoup/soup.h>
 
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace companion {
 
@@ -36,8 +40,11 @@ private:
     void openStream(SoupServerMessage* message);
     // MCP's Streamable HTTP transport: one JSON-RPC message per POST, answered with JSON.
     void serveMcp(SoupServerMessage* message, const std::string& method);
-    // Announces the events another process left in the store since the last look.
+    // Announces the events another process left in the store that are not announced yet.
     void announceQueued();
+    // Announces those committed before this server's last change: called before it announces its
+    // own, so that all go out in the order they were committed.
+    void announceCollected();
     void write(SoupServerMessage* stream, const std::string& chunk);
 
     Store& store_;
@@ -45,10 +52,11 @@ private:
     Options options_;
     std::string instanceId_;
     SoupServer* server_;
+    Connections connections_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
     std::list<SoupServerMessage*> streams_;
     guint keepAlive_ = 0;
     guint queuePoll_ = 0;
-    long long queuedSeen_ = 0;
 };
 
 // One event in the text form of Server-Sent Events.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace companion {
 
@@ -18,6 +19,13 @@ const char* kindName(Kind kind) {
     case Kind::Activity: return "activity";
     }
     return "";
+}
+
+// What a failed call says, as the exception its caller can tell apart: a lock held too long is
+// worth retrying, anything else is not.
+[[noreturn]] void fail(sqlite3* db, const std::string& message) {
+    if ((sqlite3_errcode(db) & 0xff) == SQLITE_BUSY) throw Busy("database: " + message);
+    throw std::runtime_error("database: " + message);
 }
 
 struct StatementFinalize {
@@ -53,7 +61,7 @@ public:
     long long number(int column) { return sqlite3_column_int64(statement_.get(), column); }
 
 private:
-    [[noreturn]] void fail() { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail() { companion::fail(db_, sqlite3_errmsg(db_)); }
     sqlite3* db_;
     std::unique_ptr<sqlite3_stmt, StatementFinalize> statement_;
 };
@@ -99,7 +107,7 @@ void Store::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
-        throw std::runtime_error("database: " + message);
+        fail(db_, message);
     }
 }
 
@@ -229,6 +237,29 @@ long long Store::lastQueued() {
     Statement statement(db_, "SELECT coalesce(max(sequence), 0) FROM queued_events");
     statement.step();
     return statement.number(0);
+}
+
+void Store::followQueue() {
+    following_ = true;
+    queuedTaken_ = lastQueued();
+    changedElsewhere();
+}
+
+void Store::collectQueued() {
+    if (!following_) return;
+    for (auto& queued : queuedAfter(queuedTaken_)) {
+        queuedTaken_ = queued.sequence;
+        collected_.push_back(std::move(queued));
+    }
+}
+
+std::vector<Store::Queued> Store::takeCollected() {
+    return std::exchange(collected_, {});
+}
+
+std::vector<Store::Queued> Store::takeQueued() {
+    if (following_ && changedElsewhere()) collectQueued();
+    return takeCollected();
 }
 
 bool Store::changedElsewhere() {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <stdexcept>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -17,6 +18,10 @@ struct sqlite3;
 
 namespace companion {
 
+// Another connection (the other process) held the write lock for longer than the store waits for it.
+struct Busy : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class Store {
 public:
@@ -62,8 +67,15 @@ public:
     void queueEvent(const std::string& name, const Json& payload);
     std::vector<Queued> queuedAfter(long long sequence);
     long long lastQueued();
-    // Whether another connection has committed since the last call (PRAGMA data_version).
-    bool changedElsewhere();
+    // For the HTTP server, which announces the events others queue in commit order with its own
+    // changes: from now on, each write transaction takes, while it holds the lock, those committed
+    // before it.
+    void followQueue();
+    // The queued events that write transactions took: all committed before this connection's last
+    // write, to be announced before its own.
+    std::vector<Queued> takeCollected();
+    // Those, and the ones another process has committed since the last look.
+    std::vector<Queued> takeQueued();
 
     // The answer kept for an idempotency key, and keeping one.
     std::optional<Json> remembered(const std::string& key);
@@ -79,9 +91,11 @@ public:
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();
+                if (!readOnly) collectQueued();
                 exec("COMMIT");
             } else {
                 auto result = work();
+                if (!readOnly) collectQueued();
                 exec("COMMIT");
                 return result;
             }
@@ -93,8 +107,14 @@ public:
 
 private:
     void exec(const char* sql);
+    void collectQueued();
+    // Whether another connection has committed since the last call (PRAGMA data_version).
+    bool changedElsewhere();
     sqlite3* db_ = nullptr;
     long long dataVersion_ = -1;
+    bool following_ = false;
+    long long queuedTaken_ = 0;
+    std::vector<Queued> collected_;
 };
 
 }  // namespace companion

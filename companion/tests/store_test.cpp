@@ -45,5 +45,56 @@ TEST(Store, FindsSessionsOfATaskAndSurvivesARestart) {
     std::filesystem::remove_all(path.parent_path());
 }
 
+// Two connections to one file, as the HTTP server and an MCP server on standard input have.
+TEST(Store, AWriteTakesTheEventsOthersQueuedBeforeItAndALookTakesTheRest) {
+    auto path = std::filesystem::temp_directory_path() / "zandrel-queue-test" / "companion.sqlite";
+    std::filesystem::remove_all(path.parent_path());
+    {
+        Store http(path.string());
+        Store stdio(path.string());
+        stdio.transaction([&] { stdio.queueEvent("before_following", nullptr); });
+        http.followQueue();
+        EXPECT_TRUE(http.takeQueued().empty());
+
+        stdio.transaction([&] { stdio.queueEvent("first", 1); });
+        // Its own write, committed between the other's two: only the earlier one is taken with it.
+        http.transaction([&] { http.put(Kind::Task, {{"id", 1}}); });
+        stdio.transaction([&] { stdio.queueEvent("second", 2); });
+        auto taken = http.takeCollected();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].name, "first");
+        taken = http.takeQueued();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].name, "second");
+        EXPECT_TRUE(http.takeQueued().empty());
+
+        // A read takes nothing, and a write that fails leaves the events for the next look.
+        stdio.transaction([&] { stdio.queueEvent("third", 3); });
+        http.transaction([&] { return http.get(Kind::Task, 1); }, true);
+        EXPECT_THROW(http.transaction([&] { throw std::runtime_error("refused"); }), std::runtime_error);
+        taken = http.takeQueued();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].name, "third");
+    }
+    std::filesystem::remove_all(path.parent_path());
+}
+
+TEST(Store, ALockHeldLongerThanTheWaitIsBusy) {
+    auto path = std::filesystem::temp_directory_path() / "zandrel-busy-test" / "companion.sqlite";
+    std::filesystem::remove_all(path.parent_path());
+    {
+        Store holder(path.string());
+        Store waiter(path.string());
+        holder.transaction([&] {
+            holder.put(Kind::Task, {{"id", 1}});
+            EXPECT_THROW(waiter.transaction([&] { waiter.put(Kind::Task, {{"id", 2}}); }), Busy);
+            // Reading takes no lock and sees the last commit.
+            EXPECT_FALSE(waiter.transaction([&] { return waiter.get(Kind::Task, 1); }, true));
+        });
+        EXPECT_TRUE(waiter.get(Kind::Task, 1));
+    }
+    std::filesystem::remove_all(path.parent_path());
+}
+
 }  // namespace
 }  // namespace companion

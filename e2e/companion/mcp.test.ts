@@ -187,6 +187,29 @@ describe("MCP beside the window's HTTP server", () => {
     await client.close();
   });
 
+  it("announces changes in the order they were made, whichever process made them", async () => {
+    const client = new StdioClient({ XDG_DATA_HOME: companion.dataHome });
+    clients.push(client);
+    await client.request("initialize", { protocolVersion: "2025-11-25", capabilities: {}, clientInfo: { name: "e2e", version: "1" } });
+    const task = ((await client.call("create_tasks", { tasks: [{ title: "Raced" }] })).tasks as { id: number }[])[0]!;
+    const stream = listen(`${companion.base}/events`);
+    await stream.opened;
+    const titles = () =>
+      stream.events.filter((e) => e.name === "task_updated").map((e) => (e.data as { payload: { title: string } }).payload.title);
+    const expected: string[] = [];
+    for (let i = 0; i < 20; i++) {
+      // The assistant's change is committed when its answer arrives; the tool's follows at once.
+      await client.call("update_tasks", { updates: [{ id: task.id, title: `assistant ${i}` }] });
+      const patched = await fetch(`${companion.base}/api/tasks/${task.id}`, { method: "PATCH", body: JSON.stringify({ title: `tool ${i}` }) });
+      expect(patched.status).toBe(200);
+      expected.push(`assistant ${i}`, `tool ${i}`);
+    }
+    await expect.poll(titles).toHaveLength(expected.length);
+    expect(titles()).toEqual(expected);
+    stream.close();
+    await client.close();
+  });
+
   it("serves the Streamable HTTP transport at /mcp, announcing its changes too", async () => {
     const url = `${companion.base}/mcp`;
     const init = await postMcp(url, { jsonrpc: "2.0", id: 1, method: "initialize", params: { protocolVersion: "2025-11-25", capabilities: {}, clientInfo: { name: "h", version: "1" } } });

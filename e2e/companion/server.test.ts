@@ -1,10 +1,14 @@
-import { execFileSync, spawnSync } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { request as httpRequest } from "node:http";
 import { connect } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { listen, startCompanion, type Companion } from "../support/companion";
+import { StdioClient } from "../support/mcp-client";
 import { companionProgram } from "../support/paths";
+import { freePort, startProgram, waitUntil } from "../support/processes";
 
 let companion: Companion;
 beforeAll(async () => {
@@ -270,5 +274,169 @@ describe("zandrel-mcp's large answers", () => {
     const tasks: { id: number; description: string }[] = JSON.parse(text).tasks;
     expect(ids.map((id) => tasks.find((task) => task.id === id)?.description)).toEqual(descriptions);
     expect((await json("GET", "/api/status")).status).toBe(200);
+  });
+});
+
+/** A connection that has sent `head` and collects whatever comes back until it is closed. */
+function openConnection(port: number, head = "") {
+  const socket = connect(port, "127.0.0.1");
+  let answer = "";
+  let closed = false;
+  socket.on("data", (chunk) => (answer += chunk.toString()));
+  socket.on("close", () => (closed = true));
+  const connected = new Promise<void>((resolve, reject) => {
+    socket.once("connect", () => {
+      if (head) socket.write(head);
+      resolve();
+    });
+    socket.once("error", reject);
+  });
+  return {
+    socket,
+    connected,
+    get answer() {
+      return answer;
+    },
+    get closed() {
+      return closed;
+    },
+  };
+}
+
+describe("zandrel-mcp's connections", () => {
+  it("closes a connection that sends no complete request headers, while an event stream stays open", async () => {
+    const stream = listen(`${companion.base}/events`);
+    await stream.opened;
+    const silent = openConnection(companion.port);
+    // One that trickles its headers, never quiet for long, but never done either.
+    const trickling = openConnection(companion.port, "GET /api/status HTTP/1.1\r\n");
+    await Promise.all([silent.connected, trickling.connected]);
+    const trickle = setInterval(() => trickling.socket.write("X-Slow: 1\r\n"), 1000);
+    try {
+      await waitUntil(() => silent.closed && trickling.closed, "the server to close both", 40_000);
+    } finally {
+      clearInterval(trickle);
+    }
+    expect(silent.answer).toBe("");
+    expect(trickling.answer).toBe("");
+
+    // The stream, quiet on the reader's side all that time, still carries events.
+    const task = await (await json("POST", "/api/tasks", { title: "After the quiet" })).json();
+    await expect.poll(() => stream.events.some((e) => e.name === "task_created" && (e.data as { payload: { id: number } }).payload.id === task.id)).toBe(true);
+    stream.close();
+  });
+
+  it("accepts again after running out of descriptors, once they are given back", async () => {
+    const port = await freePort();
+    const dataHome = mkdtempSync(join(tmpdir(), "zandrel-descriptors-"));
+    const started = await startProgram("prlimit", ["--nofile=64", companionProgram, "--http-only", "--port", String(port)], /serving/, {
+      ...process.env,
+      XDG_DATA_HOME: dataHome,
+    });
+    let log = "";
+    started.process.stderr!.on("data", (chunk: Buffer) => (log += chunk.toString()));
+    try {
+      // More idle connections than it has descriptors: the kernel queues the rest.
+      const idle = Array.from({ length: 100 }, () => openConnection(port));
+      await Promise.all(idle.map((connection) => connection.connected));
+      await waitUntil(() => openDescriptors(started.process.pid!) >= 64, "the companion to run out of descriptors");
+      for (const connection of idle) connection.socket.destroy();
+      const status = await waitUntil(async () => {
+        const answer = await fetch(`http://localhost:${port}/api/status`).catch(() => undefined);
+        return answer?.status;
+      }, "an answer after the descriptors were given back");
+      expect(status).toBe(200);
+      expect(log).toMatch(/cannot accept a connection: .*Too many open files/);
+      expect(log).toContain("accepting connections again");
+    } finally {
+      await started.stop();
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  it("refuses a request that names its Host twice", async () => {
+    for (const hosts of [["localhost", "evil.test"], ["evil.test", "localhost"], ["localhost", "localhost"]]) {
+      const head = `GET /api/status HTTP/1.1\r\n${hosts.map((host) => `Host: ${host}\r\n`).join("")}\r\n`;
+      expect(await rawRequest(companion.port, head), hosts.join(", ")).toBe("HTTP/1.1 400 Bad Request");
+    }
+    expect(await rawRequest(companion.port, `GET /api/status HTTP/1.1\r\nHost: localhost\r\n\r\n`)).toBe("HTTP/1.1 200 OK");
+  });
+
+  it("serves only programs of the user who runs it", async () => {
+    const curl = (args: string[], asNobody: boolean) => {
+      const command = ["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", ...args];
+      const result = asNobody ? spawnSync("runuser", ["-u", "nobody", "--", ...command], { encoding: "utf8" }) : spawnSync(command[0]!, command.slice(1), { encoding: "utf8" });
+      return result.stdout;
+    };
+    expect((await json("POST", "/api/tasks", { title: "Mine alone" })).status).toBe(201);
+    const snapshot = async () => (await fetch(`${companion.base}/sync`)).text();
+    const before = await snapshot();
+    for (const address of [`http://127.0.0.1:${companion.port}`, `http://[::1]:${companion.port}`]) {
+      expect(curl(["-g", `${address}/api/tasks`], true), address).toBe("403");
+      expect(curl(["-g", "-X", "POST", `${address}/api/clear-data`], true), address).toBe("403");
+    }
+    const refused = spawnSync("runuser", ["-u", "nobody", "--", "curl", "-s", `${companion.base}/api/tasks`], { encoding: "utf8" });
+    expect(JSON.parse(refused.stdout)).toEqual({ error: "only the user who runs zandrel-mcp is served" });
+    expect(await snapshot()).toBe(before);
+    expect(curl([`${companion.base}/api/tasks`], false)).toBe("200");
+  });
+});
+
+describe("zandrel-mcp's bounds on work", () => {
+  const bulk = (count: number) => JSON.stringify({ tasks: Array.from({ length: count }, (_, i) => ({ title: `Bulk ${i}` })) });
+  const taskCount = async () => ((await (await json("GET", "/api/tasks")).json()) as unknown[]).length;
+
+  it("takes a bulk creation of 1,000 tasks, answering others while it arrives, and refuses one of 1,001", async () => {
+    const before = await taskCount();
+    const body = bulk(1000);
+    const half = Math.floor(body.length / 2);
+    const head = `POST /api/tasks/bulk HTTP/1.1\r\nHost: localhost:${companion.port}\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n`;
+    const creation = openConnection(companion.port, head + body.slice(0, half));
+    await creation.connected;
+    expect((await json("GET", "/api/status")).status).toBe(200);
+    creation.socket.write(body.slice(half));
+    await waitUntil(() => creation.closed, "the bulk creation's answer");
+    expect(creation.answer.slice(0, creation.answer.indexOf("\r\n"))).toBe("HTTP/1.1 201 Created");
+    expect(await taskCount()).toBe(before + 1000);
+
+    const refused = await fetch(`${companion.base}/api/tasks/bulk`, { method: "POST", headers: { "Content-Type": "application/json" }, body: bulk(1001) });
+    expect(refused.status).toBe(413);
+    expect(await refused.json()).toEqual({ error: "a bulk creation may have at most 1000 tasks" });
+    expect(await taskCount()).toBe(before + 1000);
+  });
+
+  it("answers a write that waits too long for another process's lock with 503 and Retry-After, and reads meanwhile", async () => {
+    const database = join(companion.dataHome, "com.orvenhal.zandrel", "companion.sqlite");
+    // Another program holds the write lock until told to let go.
+    const holder = spawn("sqlite3", [database], { stdio: ["pipe", "pipe", "inherit"] });
+    let held = "";
+    holder.stdout!.on("data", (chunk: Buffer) => (held += chunk.toString()));
+    holder.stdin!.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    const assistant = new StdioClient({ XDG_DATA_HOME: companion.dataHome });
+    try {
+      await waitUntil(() => held.includes("held"), "the lock to be held");
+      await assistant.request("initialize", { protocolVersion: "2025-11-25", capabilities: {}, clientInfo: { name: "e2e", version: "1" } });
+      const read = await json("GET", "/api/tasks");
+      expect(read.status).toBe(200);
+      const before = await read.json();
+      const [write, tool] = await Promise.all([
+        json("POST", "/api/tasks", { title: "Waits" }),
+        assistant.toolAnswer("create_tasks", { tasks: [{ title: "Waits too" }] }),
+      ]);
+      expect(write.status).toBe(503);
+      expect(write.headers.get("retry-after")).toBe("1");
+      expect((await write.json()).error).toContain("busy");
+      expect(tool.isError).toBe(true);
+      expect(tool.content[0]!.text).toBe("the data is busy: another program is changing it; retry in a moment");
+
+      holder.stdin!.end("ROLLBACK;\n");
+      await new Promise((resolve) => holder.once("exit", resolve));
+      expect((await json("POST", "/api/tasks", { title: "Waits" })).status).toBe(201);
+      expect((await assistant.toolAnswer("create_tasks", { tasks: [{ title: "Waits too" }] })).isError).toBe(false);
+      expect(((await (await json("GET", "/api/tasks")).json()) as unknown[]).length).toBe(before.length + 2);
+    } finally {
+      holder.kill();
+      await assistant.close();
+    }
   });
 });

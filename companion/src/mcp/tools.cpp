@@ -254,6 +254,9 @@ ToolAnswer Tools::call(const std::string& name, const Json& arguments, const std
         return {nullptr, toolWording(bad.what()), {}};
     } catch (const IdsUsedUp& full) {
         return {nullptr, full.what(), {}};
+    } catch (const Busy&) {
+        // The other process held the data longer than the store waits: worth a retry, unlike a fault.
+        return {nullptr, "the data is busy: another program is changing it; retry in a moment", {}};
     }
 }
 
