@@ -11,6 +11,7 @@ import { buildGraph, chipActive, filterGroups, filterIdentity, toggleFilter, typ
 import { isLargeGraph, nodeSize } from "./graph-sizes";
 import { GraphTaskPanel } from "./GraphTaskPanel";
 import { nodeTypes } from "./GraphNodes";
+import { Icon } from "../../frame/kit/Icon";
 import { readableText } from "../../frame/kit/readable-color";
 import { useGraphLayout, type LaidOutGraph } from "./useGraphLayout";
 
@@ -28,6 +29,7 @@ export function DependencyGraphPage() {
   const projects = valueOr(useSharedLive(liveProjects), []);
   const [filter, setFilter] = useState<GraphFilter>(null);
   const [selected, setSelected] = useState<Id>();
+  const [hintClosed, setHintClosed] = useState(false);
 
   const taskMap = useMemo(() => new Map(tasks.map((t) => [t.id, t])), [tasks]);
   const groups = useMemo(() => filterGroups(tasks, projects), [tasks, projects]);
@@ -90,9 +92,10 @@ export function DependencyGraphPage() {
             laying out…
           </p>
         )}
-        {shown && shown.graph.dependencyEdges === 0 && (
-          <div className="pointer-events-none absolute inset-0 grid place-items-center">
-            <div className="pointer-events-auto flex flex-col gap-2 bg-card/80 p-6 text-center backdrop-blur">
+        {shown && shown.graph.dependencyEdges === 0 && !hintClosed && (
+          // A strip along the top edge, above the canvas's fitted nodes, that the user can put away.
+          <div data-slot="no-edges" className="absolute top-3 left-1/2 z-10 flex max-w-[90%] -translate-x-1/2 items-start gap-3 bg-card/90 py-3 pr-2 pl-4 backdrop-blur">
+            <div className="flex flex-col gap-1">
               <p className="font-bold uppercase">No dependency edges found</p>
               <p className="text-xs text-muted-foreground">
                 Tasks are shown but have no dependencies linking them.
@@ -100,6 +103,10 @@ export function DependencyGraphPage() {
                 Add dependencies to tasks to see the graph connections.
               </p>
             </div>
+            <button type="button" aria-label="Dismiss" onClick={() => setHintClosed(true)}
+              className="grid size-7 shrink-0 place-items-center text-muted-foreground hover:bg-muted hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
+              <Icon name="close" size={18} />
+            </button>
           </div>
         )}
         {selectedTask && <GraphTaskPanel task={selectedTask} allTasks={tasks} taskMap={taskMap} onClose={() => setSelected(undefined)} />}
