@@ -5,6 +5,7 @@ import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { recordingCompanion } from "../support/recording-companion";
 import { task, type Seed } from "../support/seed";
+import { toast, typeInto } from "../support/typing";
 
 // The archive and the activity log in Chromium, writing to the recording companion.
 const browser = browserPage({ width: 1280, height: 800 });
@@ -53,6 +54,20 @@ describe("archive", () => {
     await page.getByText("2 tasks completed").waitFor();
   });
 
+  it("searches titles and descriptions as the user types", async () => {
+    const now = Date.now();
+    await open("/archive", {
+      tasks: [task(1, { title: "Paint the hull", status: "done", updatedAt: now - 1000 }), task(2, { title: "Tune radio", description: "Check the relay", status: "done", updatedAt: now })],
+    });
+    const rows = () => page.locator("[data-slot=archive-row]").allInnerTexts();
+    await expect.poll(rows, loaded).toEqual([expect.stringContaining("Tune radio"), expect.stringContaining("Paint the hull")]);
+    await typeInto(page.getByRole("searchbox", { name: "Search archive" }), "RELAY");
+    await expect.poll(rows).toEqual([expect.stringContaining("Tune radio")]);
+    await typeInto(page.getByRole("searchbox", { name: "Search archive" }), "nothing like it");
+    await page.getByText("No Archived Tasks").waitFor();
+    expect(await page.getByText("2 tasks completed").count()).toBe(1);
+  });
+
   it("reopens a task with one request, and shows the empty state when none is left", async () => {
     await open("/archive", { tasks: [task(5, { title: "Finished", status: "done" })] });
     await page.getByText("1 task completed").waitFor(loaded);
@@ -61,6 +76,9 @@ describe("archive", () => {
     await page.keyboard.press("Enter");
     await page.getByText("No Archived Tasks").waitFor();
     await page.getByText("0 tasks completed").waitFor();
+    // The toast leads to the reopened task.
+    await toast(page, "Task reopened: Finished").getByRole("button", { name: "Open task" }).click();
+    await page.waitForURL(/\/tasks\/5$/);
     await expect.poll(() => companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }))).toEqual([
       { method: "PATCH", path: "/api/tasks/5", body: { status: "in_progress" } },
     ]);
