@@ -310,11 +310,22 @@ describe("dependency graph", () => {
     await expect.poll(() => panel.innerText()).toMatch(/Chart coast/i);
   });
 
-  it("shows the no-edges notice away from the middle, and puts it away on Dismiss", async () => {
-    await open("/dependencies", { tasks: [task(1, { title: "Lone" }), task(2, { title: "Other" })] });
+  it.each(["dark", "light"])("shows the no-edges notice above the canvas, over no node, and puts it away on Dismiss (%s theme)", async (theme) => {
+    await open("/dependencies", { tasks: [task(1, { title: "Lone" }), task(2, { title: "Other" })] }, theme);
     const notice = page.locator("[data-slot=no-edges]");
     await notice.getByText("No dependency edges found").waitFor(loaded);
     await expect.poll(() => page.locator(".react-flow__node").count()).toBe(3);
+    // It covers no node.
+    const overlaps = () =>
+      page.evaluate(() => {
+        const notice = document.querySelector("[data-slot=no-edges]")!.getBoundingClientRect();
+        return [...document.querySelectorAll(".react-flow__node")].some((node) => {
+          const box = node.getBoundingClientRect();
+          return box.left < notice.right && notice.left < box.right && box.top < notice.bottom && notice.top < box.bottom;
+        });
+      });
+    expect(await overlaps()).toBe(false);
+    expect(await axeFindings(page)).toEqual([]);
     const dismiss = notice.getByRole("button", { name: "Dismiss" });
     await dismiss.focus();
     await page.keyboard.press("Enter");
