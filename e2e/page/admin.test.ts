@@ -5,6 +5,7 @@ import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { recordingCompanion } from "../support/recording-companion";
 import { task, type Seed } from "../support/seed";
+import { toast, typeInto } from "../support/typing";
 
 // The archive and the activity log in Chromium, writing to the recording companion.
 const browser = browserPage({ width: 1280, height: 800 });
@@ -53,6 +54,20 @@ describe("archive", () => {
     await page.getByText("2 tasks completed").waitFor();
   });
 
+  it("searches titles and descriptions as the user types", async () => {
+    const now = Date.now();
+    await open("/archive", {
+      tasks: [task(1, { title: "Paint the hull", status: "done", updatedAt: now - 1000 }), task(2, { title: "Tune radio", description: "Check the relay", status: "done", updatedAt: now })],
+    });
+    const rows = () => page.locator("[data-slot=archive-row]").allInnerTexts();
+    await expect.poll(rows, loaded).toEqual([expect.stringContaining("Tune radio"), expect.stringContaining("Paint the hull")]);
+    await typeInto(page.getByRole("searchbox", { name: "Search archive" }), "RELAY");
+    await expect.poll(rows).toEqual([expect.stringContaining("Tune radio")]);
+    await typeInto(page.getByRole("searchbox", { name: "Search archive" }), "nothing like it");
+    await page.getByText("No Archived Tasks").waitFor();
+    expect(await page.getByText("2 tasks completed").count()).toBe(1);
+  });
+
   it("reopens a task with one request, and shows the empty state when none is left", async () => {
     await open("/archive", { tasks: [task(5, { title: "Finished", status: "done" })] });
     await page.getByText("1 task completed").waitFor(loaded);
@@ -61,6 +76,9 @@ describe("archive", () => {
     await page.keyboard.press("Enter");
     await page.getByText("No Archived Tasks").waitFor();
     await page.getByText("0 tasks completed").waitFor();
+    // The toast leads to the reopened task.
+    await toast(page, "Task reopened: Finished").getByRole("button", { name: "Open task" }).click();
+    await page.waitForURL(/\/tasks\/5$/);
     await expect.poll(() => companion.requests.filter((r) => r.path.startsWith("/api/")).map(({ method, path, body }) => ({ method, path, body }))).toEqual([
       { method: "PATCH", path: "/api/tasks/5", body: { status: "in_progress" } },
     ]);
@@ -84,23 +102,66 @@ describe("activity log", () => {
       createdAt: Date.now() - (count - i) * 60_000,
     }));
 
-  it("loads the newest 100 of 140, shows 50, and reveals the rest on scrolling to the end", async () => {
+  it("shows 50 of the newest 100 of 140, reveals the rest on scrolling, and reaches the older ones with Show more", async () => {
     await open("/activity", { activityLogs: entries(140) });
     const header = page.getByText(/events recorded/);
-    await expect.poll(() => header.textContent(), loaded).toBe("100 events recorded · showing 50");
+    await expect.poll(() => header.textContent(), loaded).toBe("140 events recorded · showing 50");
     expect(await page.locator("li[data-action]").count()).toBe(50);
     await page.getByText("Loading more · 50 remaining").waitFor();
     await page.locator("li[data-action]").last().scrollIntoViewIfNeeded();
     await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
     await expect.poll(() => page.locator("li[data-action]").count()).toBe(100);
-    expect(await header.textContent()).toBe("100 events recorded");
+    expect(await header.textContent()).toBe("140 events recorded · showing 100");
     expect(await page.getByText(/Loading more/).count()).toBe(0);
     // Newest first: entry 140 at the top, entry 41 last.
     expect(await page.locator("li[data-action]").first().textContent()).toContain("Event 140");
     expect(await page.locator("li[data-action]").last().textContent()).toContain("Event 41");
+
+    const more = page.getByRole("button", { name: "Show more · 40 older" });
+    await more.focus();
+    await page.keyboard.press("Enter");
+    await expect
+      .poll(async () => {
+        await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+        return page.locator("li[data-action]").count();
+      })
+      .toBe(140);
+    expect(await header.textContent()).toBe("140 events recorded");
+    expect(await page.locator("li[data-action]").last().textContent()).toContain("Event 1");
+    expect(await page.getByRole("button", { name: /Show more/ }).count()).toBe(0);
   });
 
-  it("styles actions from the shared table, unknown ones as info, and clears the log", async () => {
+  it("filters by kind, links entries to their task or project while it exists", async () => {
+    const now = Date.now();
+    await open("/activity", {
+      projects: [project(3, "Atlas")],
+      tasks: [task(7, { title: "Seven" })],
+      activityLogs: [
+        { id: 1, action: "task_created", title: "Made seven", entityType: "task", entityId: 7, createdAt: now - 3000 },
+        { id: 2, action: "task_deleted", title: "Removed eight", entityType: "task", entityId: 8, createdAt: now - 2000 },
+        { id: 3, action: "project_created", title: "Made Atlas", entityType: "project", entityId: 3, createdAt: now - 1000 },
+      ],
+    });
+    await expect.poll(() => page.getByText(/events recorded/).textContent(), loaded).toBe("3 events recorded");
+    const list = page.locator("ol");
+    await list.getByRole("link", { name: "project #3" }).waitFor();
+    expect(await list.getByRole("link").allTextContents()).toEqual(["project #3", "task #7"]);
+    expect(await page.locator('li[data-action="task_deleted"]').innerText()).toContain("TASK #8");
+
+    // The kinds present, chosen by keyboard.
+    const kind = page.getByRole("combobox", { name: "Filter by kind" });
+    await kind.focus();
+    await page.keyboard.press("Enter");
+    expect(await page.getByRole("option").allTextContents()).toEqual([expect.stringContaining("All kinds"), "PROJECT CREATED", "TASK CREATED", "TASK DELETED"]);
+    await page.getByRole("option", { name: "TASK CREATED" }).press("Enter");
+    await expect.poll(() => page.locator("li[data-action]").allInnerTexts()).toEqual([expect.stringContaining("MADE SEVEN")]);
+    expect(await page.getByText(/events recorded/).textContent()).toBe("1 events recorded");
+
+    await list.getByRole("link", { name: "task #7" }).click();
+    await page.waitForURL(/\/tasks\/7$/);
+  });
+
+  it("styles actions from the shared table, unknown ones as info, and clears the log once confirmed", async () => {
     await open("/activity", { activityLogs: entries(30) });
     await expect.poll(() => page.getByText(/events recorded/).textContent(), loaded).toBe("30 events recorded");
     const tagged = page.locator('li[data-action="tag_added"]');
@@ -109,13 +170,23 @@ describe("activity log", () => {
     const clear = page.getByRole("button", { name: "Clear Log" });
     await clear.focus();
     await page.keyboard.press("Enter");
+    const dialog = page.getByRole("alertdialog", { name: "Clear Activity Log?" });
+    await dialog.waitFor();
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+    expect(await page.locator("li[data-action]").count()).toBe(30);
+    await clear.click();
+    await page.getByRole("button", { name: "Confirm Clear" }).click();
     await page.getByText("No activity recorded yet. Start working to see events here.").waitFor();
     expect(await page.getByRole("button", { name: "Clear Log" }).count()).toBe(0);
   });
 
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {
-    await open("/activity", { activityLogs: entries(30) }, theme);
-    await page.locator("li[data-action]").first().waitFor(loaded);
+    await open("/activity", { tasks: [task(7, { title: "Seven" })], activityLogs: entries(30) }, theme);
+    await page.locator("li[data-action] a").first().waitFor(loaded);
     expect(await axeFindings(page)).toEqual([]);
+    await page.getByRole("button", { name: "Clear Log" }).click();
+    await page.getByRole("alertdialog").waitFor();
+    expect(await axeFindings(page, { include: "[role=alertdialog]" })).toEqual([]);
   });
 });

@@ -42,9 +42,43 @@ describe("projects list", () => {
     // Keyboard: the arrow key moves to the ideas tab.
     await page.getByRole("tab", { name: /Active Projects/ }).focus();
     await page.keyboard.press("ArrowRight");
-    await expect.poll(() => page.locator("[data-slot=project-card]").allInnerTexts()).toEqual([expect.stringMatching(/^PROJECT 1\n+Someday\n+[A-Z]{3} \d+, \d{4}$/), expect.stringMatching(/^PROJECT 2\n+[A-Z]{3} \d+, \d{4}$/)]);
+    await expect.poll(() => page.locator("[data-slot=project-card]").allInnerTexts()).toEqual([expect.stringMatching(/^PROJECT 1\n+Someday\n+[A-Z]{3} \d+, \d{4}\s+0 TASKS$/), expect.stringMatching(/^PROJECT 2\n+[A-Z]{3} \d+, \d{4}\s+0 TASKS$/)]);
     await page.locator("[data-slot=project-card]").first().click();
     await page.waitForURL(`${browser.origin}/projects/1`);
+  });
+
+  it("shows each project's task count, sorts by name, tasks or time, and filters by typed text", async () => {
+    const start = Date.now() - 3_600_000;
+    await open("/projects", {
+      projects: [project(1, { name: "Cobalt" }), project(2, { name: "atlas", description: "radio relay" }), project(3, { name: "Borealis" })],
+      tasks: [task(1, { projectId: 1 }), task(2, { projectId: 1 }), task(3, { projectId: 3 }), task(4, { projectId: 2 })],
+      sessions: [{ id: 1, taskId: 3, start, end: start + 40 * 60_000 }, { id: 2, taskId: 4, start, end: start + 60_000 }],
+    });
+    const cards = () => page.locator("[data-slot=project-card] h2").allInnerTexts();
+    // As created, until another order is chosen.
+    await expect.poll(cards, loaded).toEqual(["COBALT", "ATLAS", "BOREALIS"]);
+    expect(await page.locator("[data-slot=project-task-count]").allInnerTexts()).toEqual(["2 TASKS", "1 TASK", "1 TASK"]);
+
+    const sort = page.getByRole("combobox", { name: "Sort by" });
+    const choose = async (name: string) => {
+      await sort.focus();
+      await page.keyboard.press("Enter");
+      await page.getByRole("option", { name }).press("Enter");
+    };
+    await choose("Name");
+    await expect.poll(cards).toEqual(["ATLAS", "BOREALIS", "COBALT"]);
+    await choose("Tasks");
+    await expect.poll(cards).toEqual(["COBALT", "ATLAS", "BOREALIS"]);
+    await choose("Time");
+    await expect.poll(cards).toEqual(["BOREALIS", "ATLAS", "COBALT"]);
+
+    const filter = page.getByRole("searchbox", { name: "Filter projects" });
+    await typeInto(filter, "RELAY");
+    await expect.poll(cards).toEqual(["ATLAS"]);
+    await typeInto(filter, "zzz");
+    await page.getByText("No projects match").waitFor();
+    // The tab counts follow the filter.
+    expect(await page.getByRole("tab").allInnerTexts()).toEqual(["ACTIVE PROJECTS\n00", "PROJECT IDEAS\n00"]);
   });
 });
 
@@ -110,6 +144,41 @@ describe("project detail", () => {
     await page.getByText("No description provided.").waitFor();
     expect(await page.getByRole("region", { name: "Accent_Signature" }).innerText()).toContain("#69FD5D");
     await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/projects/1", body: { name: "Atlas II", description: null, color: "#69fd5d", type: "active_project" } }]);
+  });
+
+  it("saves an edit with Enter and cancels one with Escape", async () => {
+    await open("/projects/1", records());
+    await page.getByRole("heading", { name: "Atlas" }).waitFor(loaded);
+    const edit = page.getByRole("button", { name: "Edit" });
+    await edit.click();
+    const name = page.getByLabel("Project name");
+    await typeInto(name, "Discarded");
+    await name.press("Escape");
+    await edit.waitFor();
+    expect(await page.getByRole("heading", { name: "Atlas" }).count()).toBe(1);
+
+    await edit.click();
+    await typeInto(name, "Atlas North");
+    await name.press("Enter");
+    await page.getByRole("heading", { name: "Atlas North" }).waitFor();
+    expect(await page.getByLabel("Project name").count()).toBe(0);
+    await expect.poll(writes).toEqual([{ method: "PATCH", path: "/api/projects/1", body: expect.objectContaining({ name: "Atlas North" }) }]);
+  });
+
+  it("opens the task form with the project chosen from + New_Task and Create Task", async () => {
+    await open("/projects/2", { projects: [project(2, { name: "Borealis" }), project(3, { name: "Empty" })], tasks: [task(3, { title: "Write report", projectId: 2 })] });
+    await page.getByRole("link", { name: "+ New_Task" }).click();
+    await page.waitForURL(`${browser.origin}/tasks/new?project=2`);
+    const chosen = page.getByRole("combobox", { name: "Assigned_Project" });
+    await expect.poll(() => chosen.innerText(), loaded).toContain("Borealis");
+    await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Map the fjord");
+    await page.keyboard.press("Enter");
+    await page.waitForURL(/\/dashboard$/);
+    await expect.poll(async () => (await readStore<{ title: string; projectId?: number }>(page, "tasks")).find((t) => t.title === "Map the fjord")?.projectId).toBe(2);
+
+    await page.goto(`${browser.origin}/projects/3`);
+    await page.getByRole("link", { name: "Create Task" }).click();
+    await expect.poll(() => page.getByRole("combobox", { name: "Assigned_Project" }).innerText(), loaded).toContain("Empty");
   });
 
   it("saves a project whose stored colour is not #rrggbb, keeping the colour and showing the default instead", async () => {
@@ -239,6 +308,30 @@ describe("dependency graph", () => {
     await page.locator('.react-flow__node[data-id="2"]').focus();
     await page.keyboard.press("Enter");
     await expect.poll(() => panel.innerText()).toMatch(/Chart coast/i);
+  });
+
+  it.each(["dark", "light"])("shows the no-edges notice above the canvas, over no node, and puts it away on Dismiss (%s theme)", async (theme) => {
+    await open("/dependencies", { tasks: [task(1, { title: "Lone" }), task(2, { title: "Other" })] }, theme);
+    const notice = page.locator("[data-slot=no-edges]");
+    await notice.getByText("No dependency edges found").waitFor(loaded);
+    await expect.poll(() => page.locator(".react-flow__node").count()).toBe(3);
+    // It covers no node.
+    const overlaps = () =>
+      page.evaluate(() => {
+        const notice = document.querySelector("[data-slot=no-edges]")!.getBoundingClientRect();
+        return [...document.querySelectorAll(".react-flow__node")].some((node) => {
+          const box = node.getBoundingClientRect();
+          return box.left < notice.right && notice.left < box.right && box.top < notice.bottom && notice.top < box.bottom;
+        });
+      });
+    expect(await overlaps()).toBe(false);
+    expect(await axeFindings(page)).toEqual([]);
+    const dismiss = notice.getByRole("button", { name: "Dismiss" });
+    await dismiss.focus();
+    await page.keyboard.press("Enter");
+    await notice.waitFor({ state: "detached" });
+    await page.locator('.react-flow__node[data-id="1"]').click();
+    await expect.poll(() => page.getByRole("complementary", { name: "Node Details" }).innerText()).toMatch(/Lone/i);
   });
 
   it("shows its empty screen without tasks", async () => {

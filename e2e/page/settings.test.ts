@@ -45,7 +45,10 @@ describe("settings", () => {
     // The sidebar still shows the stored name: nothing is stored before the commit.
     expect(await page.locator("[data-slot=sidebar-header]").getByText("Operator-01").count()).toBe(1);
 
+    // A typed 0 stays while the field has focus, and becomes 1 when it is left.
     await typeOver(field("Reminder_Interval"), "0");
+    await expect.poll(() => field("Reminder_Interval").inputValue()).toBe("0");
+    await field("Reminder_Interval").press("Tab");
     await expect.poll(() => field("Reminder_Interval").inputValue()).toBe("1");
     await typeOver(field("Reminder_Interval"), "600");
     await expect.poll(() => field("Reminder_Interval").inputValue()).toBe("600");
@@ -55,6 +58,7 @@ describe("settings", () => {
     await page.getByText("Enter a port from 1 to 65535").waitFor();
     expect(await commit.isDisabled()).toBe(true);
     await typeOver(field("HTTP/SSE_Port"), "");
+    await field("HTTP/SSE_Port").press("Tab");
     await expect.poll(() => field("HTTP/SSE_Port").inputValue()).toBe("3456");
     expect(await page.getByText("Enter a port from 1 to 65535").count()).toBe(0);
 
@@ -99,9 +103,53 @@ describe("settings", () => {
     await toast(page, "Settings reset to defaults — commit to apply").waitFor();
     expect(await field("Operator_Name").inputValue()).toBe("Operator-01");
     expect(await field("Shadow Spread").inputValue()).toBe("12");
+    // Leaving with edits not committed asks first; "Leave" drops them.
     await page.getByRole("link", { name: /Dashboard/ }).first().click();
+    await page.getByRole("alertdialog", { name: "Leave without saving?" }).waitFor();
+    expect(page.url()).toMatch(/\/settings$/);
+    await page.getByRole("button", { name: "Leave" }).click();
     await page.waitForURL(/\/dashboard$/);
     expect(await storedSettings()).toEqual({ operatorName: "Stored Name", serverPort: companion.port });
+  });
+
+  it("keeps what is typed in a number field until it is left", async () => {
+    await open();
+    const port = field("HTTP/SSE_Port");
+    const stored = String(companion.port);
+    await expect.poll(() => port.inputValue()).toBe(stored);
+    await port.click();
+    await port.press("End");
+    for (let i = 0; i < stored.length; i++) await port.press("Backspace");
+    // The empty field stays empty while typing, so the new number is the one typed.
+    await expect.poll(() => port.inputValue()).toBe("");
+    await port.pressSequentially("8080");
+    await expect.poll(() => port.inputValue()).toBe("8080");
+    await port.press("Tab");
+    await expect.poll(() => port.inputValue()).toBe("8080");
+    await port.press("Shift+Tab");
+    await port.press("ControlOrMeta+a");
+    await port.press("Delete");
+    await port.press("Tab");
+    await expect.poll(() => port.inputValue()).toBe("3456");
+  });
+
+  it("asks before leaving with edits not committed, and stays when asked to", async () => {
+    await open();
+    await typeOver(field("System_Designation"), "Other");
+    await page.getByRole("link", { name: /Dashboard/ }).first().click();
+    const dialog = page.getByRole("alertdialog", { name: "Leave without saving?" });
+    await dialog.waitFor();
+    expect(await axeFindings(page, { include: "[role=alertdialog]" })).toEqual([]);
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    expect(page.url()).toMatch(/\/settings$/);
+    expect(await field("System_Designation").inputValue()).toBe("Other");
+
+    // Once committed, nothing holds the way out.
+    await page.getByRole("button", { name: "COMMIT TO CORE" }).click();
+    await toast(page, "Configuration committed to core").waitFor();
+    await page.getByRole("link", { name: /Dashboard/ }).first().click();
+    await page.waitForURL(/\/dashboard$/);
   });
 
   it("previews the active tasks in the edited colours and turns to the next one", async () => {

@@ -87,6 +87,39 @@ describe("the terminal", () => {
     await expect.poll(isOpen).toBe(false);
   });
 
+  it("keeps what is typed right after Ctrl+K while the console loads, and edits the line as a shell does", async () => {
+    await openPage("/dashboard", [task(1, { title: "Alpha" })]);
+    // The console's code is held back until the typing is done, as on a loaded machine.
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await view.page.route(/\/TerminalConsole-[^/]*\.js$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await view.page.keyboard.press("Control+k");
+    await dialog().waitFor();
+    await view.page.keyboard.type("tsk 1");
+    for (let i = 0; i < 4; i++) await view.page.keyboard.press("ArrowLeft");
+    await view.page.keyboard.type("a");
+    await view.page.keyboard.press("Enter");
+    await view.page.keyboard.type("`sk");
+    release();
+    await expect.poll(screen, drawn).toContainEqual(`${prompt} task 1`);
+    await expect.poll(lastLine, drawn).toBe(`${prompt} \`sk`);
+    expect(await screen()).toContainEqual(expect.stringContaining("Alpha"));
+
+    // Home, Ctrl+W and End, key by key in the widget itself.
+    await view.page.keyboard.press("Home");
+    await view.page.keyboard.press("Delete");
+    await view.page.keyboard.type("ta");
+    await view.page.keyboard.press("End");
+    await view.page.keyboard.type(" 9");
+    await view.page.keyboard.press("Control+w");
+    await view.page.keyboard.type("1");
+    await expect.poll(lastLine).toBe(`${prompt} task 1`);
+    expect(await isOpen()).toBe(true);
+  });
+
   it("puts a clicked nav hint after the prompt, and runs it on Enter", async () => {
     await openPage("/dashboard", [task(7, { title: "Seven" })]);
     await view.page.getByRole("button", { name: "Open Terminal (Ctrl+K)" }).click();

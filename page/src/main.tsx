@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { BrowserRouter } from "react-router";
+import { createBrowserRouter, RouterProvider } from "react-router";
 import { backupText } from "./store/data-file";
 import { db } from "./store/db";
 import { repairSessionTotals } from "./store/session-totals";
@@ -23,15 +23,16 @@ setTimeout(() => {
 // The native host takes its automatic backups through this, when the program ends and once a day.
 Object.assign(window, { __zandrelBackup: backupText });
 
+// A data router, so that a screen with unsaved edits can hold a navigation back and ask first.
+const router = createBrowserRouter([{ path: "*", element: <AppRoutes /> }]);
+
 const root = document.getElementById("root");
 if (!root) throw new Error("the entry document has no #root element");
 
 createRoot(root).render(
   <StrictMode>
     <FrameBoundary>
-      <BrowserRouter>
-        <AppRoutes />
-      </BrowserRouter>
+      <RouterProvider router={router} />
     </FrameBoundary>
   </StrictMode>,
 );

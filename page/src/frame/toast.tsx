@@ -27,9 +27,15 @@ export function Toaster() {
   );
 }
 
+/** A button in a toast, such as a way to what the toast is about. */
+export interface ToastAction {
+  label: string;
+  onClick(): void;
+}
+
 /** The four kinds of toast the screens use. */
 export const toast = {
-  success: (message: string) => void sonner.success(message),
+  success: (message: string, action?: ToastAction) => void sonner.success(message, action && { action }),
   info: (message: string) => void sonner.info(message),
   error: (message: string) => void sonner.error(message),
   plain: (message: string) => void sonner(message),

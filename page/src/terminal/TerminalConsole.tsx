@@ -42,11 +42,13 @@ const noTasks: Stored<Task>[] = [];
 const noProjects: Stored<Project>[] = [];
 
 /** The terminal emulator: banner, prompt, line editing, history and completion; commands run in the page. */
-export default function TerminalConsole({ onClose }: { onClose(): void }) {
+export default function TerminalConsole({ onClose, takeEarlyInput }: { onClose(): void; takeEarlyInput(): string[] }) {
   const host = useRef<HTMLDivElement>(null);
   const navigate = useNavigate();
-  const tasks = valueOr(useLive(() => liveTasks(), []), noTasks);
-  const projects = valueOr(useLive(liveProjects, []), noProjects);
+  const liveTaskList = useLive(() => liveTasks(), []);
+  const liveProjectList = useLive(liveProjects, []);
+  const tasks = valueOr(liveTaskList, noTasks);
+  const projects = valueOr(liveProjectList, noProjects);
   const systemName = useSetting("systemName");
   const operatorName = useSetting("operatorName");
   const history = useSetting("terminalHistory");
@@ -54,7 +56,8 @@ export default function TerminalConsole({ onClose }: { onClose(): void }) {
   const latest = useRef({ tasks, projects, systemName, operatorName, navigate, onClose });
   latest.current = { tasks, projects, systemName, operatorName, navigate, onClose };
   const session = useRef<ConsoleSession>(null);
-  const ready = history !== undefined;
+  // A line typed while the console loaded runs at once: the lists it reads must be there by then.
+  const ready = history !== undefined && liveTaskList.status === "ready" && liveProjectList.status === "ready";
 
   useEffect(() => {
     session.current?.loadHistory(history);
@@ -109,7 +112,10 @@ export default function TerminalConsole({ onClose }: { onClose(): void }) {
     refit();
     const watcher = new ResizeObserver(refit);
     watcher.observe(element);
+    // Backspace may step back over a wrapped line's break, so a long line can be edited.
+    terminal.write("\x1b[?45h");
     console.open();
+    for (const data of takeEarlyInput()) console.input(data);
     terminal.focus();
     return () => {
       watcher.disconnect();

@@ -1,16 +1,36 @@
-import { lazy, Suspense } from "react";
+import { lazy, Suspense, useRef, type KeyboardEvent } from "react";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../frame/kit/dialog";
 import { Icon } from "../frame/kit/Icon";
+import { terminalData } from "./early-keys";
 
 const TerminalConsole = lazy(() => import("./TerminalConsole"));
 
 /** The terminal's window over any screen. Closing it discards the console; only the history stays. */
 export function TerminalDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
+  // Until the console has the keyboard, the dialog itself holds the focus and keeps what is typed.
+  const early = useRef<string[] | null>(null);
+  const keepEarly = (event: KeyboardEvent) => {
+    const data = early.current && terminalData(event);
+    if (!data) return;
+    event.preventDefault();
+    event.stopPropagation();
+    early.current!.push(data);
+  };
+  const takeEarlyInput = () => {
+    const typed = early.current ?? [];
+    early.current = null;
+    return typed;
+  };
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent
         className="flex h-[75vh] w-[90vw] max-w-[56rem] flex-col gap-0 overflow-hidden rounded-none p-0 sm:max-w-[56rem]"
-        onOpenAutoFocus={(event) => event.preventDefault()}
+        onOpenAutoFocus={(event) => {
+          event.preventDefault();
+          early.current = [];
+          (event.currentTarget as HTMLElement).focus();
+        }}
+        onKeyDown={keepEarly}
       >
         <DialogTitle className="sr-only">Zandrel Terminal</DialogTitle>
         <DialogDescription className="sr-only">A command console for tasks and projects. Type help for its commands.</DialogDescription>
@@ -23,7 +43,7 @@ export function TerminalDialog({ open, onOpenChange }: { open: boolean; onOpenCh
         </div>
         <div className="min-h-0 flex-1">
           <Suspense fallback={null}>
-            <TerminalConsole onClose={() => onOpenChange(false)} />
+            <TerminalConsole onClose={() => onOpenChange(false)} takeEarlyInput={takeEarlyInput} />
           </Suspense>
         </div>
       </DialogContent>

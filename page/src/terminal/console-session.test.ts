@@ -53,19 +53,76 @@ describe("the console", () => {
     expect(written.at(-1)).toBe("\x1b[36m\x1b[1mZANDREL_OS\x1b[0m\x1b[90m@\x1b[0m\x1b[32mOperator-01\x1b[0m\x1b[37m$ \x1b[0m");
   });
 
-  it("edits at the end of the line: Backspace erases, arrows and control keys do nothing", async () => {
+  it("erases with Backspace, ignores other control keys, and types a backtick", async () => {
     const { session, type, screen, host } = openConsole();
     type("tasz");
     session.input("\x7f");
     session.input("\b");
     type("sk");
-    for (const key of ["\x1b[D", "\x1b[C", "\x03", "\x02"]) session.input(key);
+    for (const key of ["\x03", "\x02", "\x1b[5~"]) session.input(key);
     expect((await screen()).at(-1)).toBe(`${prompt}task`);
     for (let i = 0; i < 6; i++) session.input("\x7f");
     expect((await screen()).at(-1)).toBe(bare);
     expect(host.close).not.toHaveBeenCalled();
     session.input("`");
     expect((await screen()).at(-1)).toBe(`${prompt}\``);
+  });
+
+  it("edits anywhere in the line as a shell does, and runs the line as shown", async () => {
+    const { session, type, screen, enter, host } = openConsole();
+    const keys = { left: "\x1b[D", right: "\x1b[C", home: "\x1b[H", end: "\x1b[F", ctrlA: "\x01", ctrlE: "\x05", ctrlU: "\x15", ctrlW: "\x17" };
+    const last = async () => (await screen()).at(-1);
+    type("nav /setings");
+    for (let i = 0; i < 5; i++) session.input(keys.left);
+    type("t");
+    expect(await last()).toBe(`${prompt}nav /settings`);
+    session.input(keys.home);
+    type("x");
+    session.input(keys.right);
+    session.input("\x7f");
+    expect(await last()).toBe(`${prompt}xav /settings`);
+    session.input(keys.ctrlA);
+    session.input("\x1b[3~");
+    type("n");
+    session.input(keys.end);
+    type(" extra");
+    session.input(keys.ctrlW);
+    session.input("\x7f");
+    expect(await last()).toBe(`${prompt}nav /settings`);
+    // Ctrl+U cuts before the cursor, Ctrl+E goes back to the end.
+    session.input(keys.left);
+    session.input(keys.ctrlU);
+    expect(await last()).toBe(`${prompt}s`);
+    session.input(keys.ctrlE);
+    type("ettings");
+    session.input(keys.ctrlA);
+    type("nav /");
+    expect(await last()).toBe(`${prompt}nav /settings`);
+    await enter();
+    expect(host.navigate).toHaveBeenCalledWith("/settings");
+  });
+
+  it("keeps keys typed while a command runs for the next prompt", async () => {
+    const { session, type, screen } = openConsole();
+    const prompts = async () => (await screen()).filter((line) => line.startsWith(bare));
+    type("help");
+    session.input("\r");
+    // Typed before the command's output is written: the output stays whole and the text follows the prompt.
+    type("tak");
+    session.input("\x1b[D");
+    type("s");
+    await vi.waitFor(async () => expect(await prompts()).toEqual([prompt + "help", prompt + "task"]));
+    const plain = openConsole();
+    plain.type("help");
+    await plain.enter();
+    expect((await screen()).slice(0, -1)).toEqual((await plain.screen()).slice(0, -1));
+    // An Enter among them runs its line after that prompt, and what follows it waits for the next.
+    session.input("\x05");
+    type("s");
+    session.input("\r");
+    type("help");
+    session.input("\r");
+    await vi.waitFor(async () => expect(await prompts()).toEqual([prompt + "help", prompt + "tasks", prompt + "help", bare]));
   });
 
   it("runs a line on Enter, with a blank line before the next prompt; a blank line only prompts again", async () => {

@@ -4,6 +4,7 @@ import { paint } from "./ansi";
 import { runTerminalCommand, type TerminalData, type TerminalIO } from "./commands";
 import { completeTerminalInput } from "./complete";
 import { newerPosition, olderPosition, recordLine } from "./history";
+import { editLine, emptyLine, insertAt, redraw, type Line } from "./line-edit";
 
 export interface ConsoleHost {
   /** Writes text to the screen as it is. */
@@ -22,7 +23,10 @@ export interface ConsoleHost {
 const keys = { enter: "\r", tab: "\t", up: "\x1b[A", down: "\x1b[B", escape: "\x1b" } as const;
 
 export class ConsoleSession {
-  private buffer = "";
+  private line: Line = emptyLine;
+  /** Input that came while a command ran, for the next prompt. */
+  private typedAhead: string[] = [];
+  private running = false;
   private history: string[] = [];
   private historyLoaded = false;
   private position: number | undefined;
@@ -62,18 +66,14 @@ export class ConsoleSession {
 
   /** One input as the widget delivers it: a key, an escape sequence or a pasted text. */
   input(data: string): void {
+    if (data === keys.escape) return this.host.close();
+    // Keys typed while a command runs wait for its prompt, as a shell's type-ahead does.
+    if (this.running) return void this.typedAhead.push(data);
     switch (data) {
       case keys.enter:
         return void this.enter();
-      case "\x7f":
-      case "\b":
-        if (this.buffer) {
-          this.buffer = this.buffer.slice(0, -1);
-          this.host.write("\b \b");
-        }
-        return;
       case keys.tab: {
-        const completed = completeTerminalInput(this.buffer, this.io.writeLine);
+        const completed = completeTerminalInput(this.line.text, this.io.writeLine);
         if (completed !== undefined) this.replaceBuffer(completed);
         return;
       }
@@ -87,13 +87,17 @@ export class ConsoleSession {
         if (this.position === undefined) return;
         this.position = newerPosition(this.history, this.position);
         return this.replaceBuffer(this.position === undefined ? "" : this.history[this.position]!);
-      case keys.escape:
-        return this.host.close();
     }
-    // Other control characters and escape sequences (arrows left and right, Ctrl combinations) do nothing.
+    const edited = editLine(this.line, data);
+    if (edited) return this.show(edited);
+    // Other control characters and escape sequences (Ctrl+C, Ctrl+B and the like) do nothing.
     if (data.charCodeAt(0) < 0x20) return;
-    this.buffer += data;
-    this.host.write(data);
+    if (this.line.cursor === this.line.text.length) {
+      // At the end the input is echoed as it came, line breaks of a paste included.
+      this.line = insertAt(this.line, data);
+      return this.host.write(data);
+    }
+    this.show(insertAt(this.line, data));
   }
 
   /** A clicked "nav /…" hint: put after the prompt, not run. */
@@ -103,17 +107,23 @@ export class ConsoleSession {
 
   private async enter(): Promise<void> {
     this.host.write("\r\n");
-    const line = this.buffer.trim();
-    this.buffer = "";
+    const line = this.line.text.trim();
+    this.line = emptyLine;
     if (line) {
       this.history = recordLine(this.history, line);
       this.historyLoaded = true;
       this.position = undefined;
       this.host.saveHistory(this.history);
-      await runTerminalCommand(line, this.io, this.host.data());
+      this.running = true;
+      try {
+        await runTerminalCommand(line, this.io, this.host.data());
+      } finally {
+        this.running = false;
+      }
     }
     this.host.write("\r\n");
     this.prompt();
+    for (const data of this.typedAhead.splice(0)) this.input(data);
   }
 
   private prompt(): void {
@@ -121,9 +131,16 @@ export class ConsoleSession {
     this.host.write(`${paint(systemName, "cyan", "bold")}${paint("@", "gray")}${paint(operatorName, "green")}${paint("$ ", "white")}`);
   }
 
+  /** A new text in place of the line: the old one erased from its end, the new one written, the cursor after it. */
   private replaceBuffer(next: string): void {
-    this.host.write("\b \b".repeat(this.buffer.length));
-    this.buffer = next;
+    const { text, cursor } = this.line;
+    this.host.write(text.slice(cursor) + "\b \b".repeat(text.length));
+    this.line = { text: next, cursor: next.length };
     this.host.write(next);
+  }
+
+  private show(next: Line): void {
+    this.host.write(redraw(this.line, next));
+    this.line = next;
   }
 }

@@ -1,12 +1,25 @@
 import { useEffect, useRef, useState } from "react";
+import { Link } from "react-router";
 import { formatActivityTime, formatRelativeTime } from "../../engine/format";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+  AlertDialogTrigger,
+} from "../../frame/kit/alert-dialog";
 import { Icon } from "../../frame/kit/Icon";
 import { readableText, secondaryText } from "../../frame/kit/readable-color";
-import { useSharedLive } from "../../store/live";
+import { useLive } from "../../store/live";
 import { clearActivityLogs } from "../../store/activity";
-import { liveActivityLogs } from "../../store/queries";
 import type { ActivityLog, Stored } from "../../store/types";
+import { ChoiceSelect } from "../tasks/ChoiceSelect";
 import { MarkdownView } from "../tasks/MarkdownView";
+import { activityLoadSize, activityWindow, allActions, entityPath, type ActivityWindow } from "./activity-log";
 import { activityStyle } from "./activity-styles";
 
 /** Entries revealed at a time as the list is scrolled. */
@@ -15,9 +28,19 @@ export const activityPageSize = 50;
 /** How many of `loaded` entries show once the end of `shown` comes near. */
 export const revealed = (shown: number, loaded: number) => Math.min(shown + activityPageSize, loaded);
 
+/** An action as its badge shows it. */
+const actionLabel = (action: string) => action.replaceAll("_", " ").toUpperCase();
+
 export function ActivityLogPage() {
-  const result = useSharedLive(liveActivityLogs);
-  const entries = result.status === "ready" ? result.value : [];
+  const [action, setAction] = useState(allActions);
+  const [limit, setLimit] = useState(activityLoadSize);
+  const result = useLive(() => activityWindow(action, limit), [action, limit]);
+  // While more entries or another kind load, the list shown so far stays in place.
+  const last = useRef<ActivityWindow>(undefined);
+  if (result.status === "ready") last.current = result.value;
+  const ready = last.current;
+  const entries = ready?.entries ?? [];
+  const total = ready?.total ?? 0;
   const [shown, setShown] = useState(activityPageSize);
   const sentinel = useRef<HTMLDivElement>(null);
   const loaded = entries.length;
@@ -31,8 +54,24 @@ export function ActivityLogPage() {
     return () => observer.disconnect();
   }, [loaded]);
 
+  const choose = (next: string) => {
+    setAction(next);
+    setLimit(activityLoadSize);
+    setShown(activityPageSize);
+  };
   const visible = entries.slice(0, shown);
   const remaining = loaded - visible.length;
+  const actions = ready?.actions ?? [];
+  const choices = [
+    { value: allActions, label: "All kinds" },
+    // A chosen kind stays offered while its last entry is gone, so the select still shows it.
+    ...[...new Set([...actions, ...(action === allActions ? [] : [action])])].sort().map((value) => ({ value, label: actionLabel(value) })),
+  ];
+  // The log is empty whatever the filter: a cleared log starts again with every kind.
+  const empty = ready !== undefined && actions.length === 0;
+  useEffect(() => {
+    if (empty) setAction(allActions);
+  }, [empty]);
   return (
     <div className="mx-auto flex w-full max-w-4xl flex-col gap-8 p-8">
       <header className="flex items-end justify-between gap-4">
@@ -45,16 +84,18 @@ export function ActivityLogPage() {
             Activity <span style={{ color: secondaryText }}>Pulse</span>
           </h1>
           <p className="mt-1 text-xs text-muted-foreground">
-            {loaded} events recorded{remaining > 0 ? ` · showing ${visible.length}` : ""}
+            {total} events recorded{visible.length < total ? ` · showing ${visible.length}` : ""}
           </p>
         </div>
-        {loaded > 0 && (
-          <button type="button" onClick={() => void clearActivityLogs()} className="text-xs font-bold tracking-widest uppercase hover:text-destructive focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
-            Clear Log
-          </button>
+        {ready && !empty && (
+          <div className="flex items-center gap-4">
+            <ChoiceSelect name="Filter by kind" value={action} choices={choices} onChange={choose} upperCase className="w-56"
+              prefix={action === allActions ? undefined : <ActionIcon action={action} />} />
+            <ClearLog />
+          </div>
         )}
       </header>
-      {result.status === "ready" && loaded === 0 ? (
+      {empty ? (
         <div className="flex flex-col items-center gap-4 py-16 text-center text-sm text-muted-foreground">
           <Icon name="monitoring" size={64} className="text-muted-foreground/30" />
           No activity recorded yet. Start working to see events here.
@@ -64,7 +105,7 @@ export function ActivityLogPage() {
           <div aria-hidden className="absolute top-0 bottom-0 left-4 w-px bg-border" />
           <ol className="flex flex-col gap-6">
             {visible.map((entry, i) => (
-              <ActivityRow key={entry.id} entry={entry} last={i === visible.length - 1} />
+              <ActivityRow key={entry.id} entry={entry} last={i === visible.length - 1} linked={ready?.linked} />
             ))}
           </ol>
           <div ref={sentinel} className="h-px" />
@@ -74,15 +115,56 @@ export function ActivityLogPage() {
               Loading more · {remaining} remaining
             </p>
           )}
+          {remaining === 0 && loaded < total && (
+            <button type="button" onClick={() => setLimit(loaded + activityLoadSize)}
+              className="mt-4 ml-12 flex min-h-8 items-center gap-2 border border-border px-3 text-xs font-bold tracking-widest uppercase hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
+              <Icon name="expand_more" size={16} />
+              Show more · {total - loaded} older
+            </button>
+          )}
         </div>
       )}
     </div>
   );
 }
 
-function ActivityRow({ entry, last }: { entry: Stored<ActivityLog>; last: boolean }) {
+function ActionIcon({ action }: { action: string }) {
+  const style = activityStyle(action);
+  return (
+    <span className="flex" style={{ color: readableText(style.color) }}>
+      <Icon name={style.icon} size={16} />
+    </span>
+  );
+}
+
+/** "Clear Log" and the question it asks first. */
+function ClearLog() {
+  return (
+    <AlertDialog>
+      <AlertDialogTrigger asChild>
+        <button type="button" className="min-h-6 text-xs font-bold tracking-widest uppercase hover:text-destructive focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
+          Clear Log
+        </button>
+      </AlertDialogTrigger>
+      <AlertDialogContent>
+        <AlertDialogHeader>
+          <AlertDialogTitle>Clear Activity Log?</AlertDialogTitle>
+          <AlertDialogDescription>This will permanently delete every activity entry, of all kinds. This action cannot be undone.</AlertDialogDescription>
+        </AlertDialogHeader>
+        <AlertDialogFooter>
+          <AlertDialogCancel>Cancel</AlertDialogCancel>
+          <AlertDialogAction onClick={() => void clearActivityLogs()}>Confirm Clear</AlertDialogAction>
+        </AlertDialogFooter>
+      </AlertDialogContent>
+    </AlertDialog>
+  );
+}
+
+function ActivityRow({ entry, last, linked }: { entry: Stored<ActivityLog>; last: boolean; linked: ReadonlySet<string> | undefined }) {
   const style = activityStyle(entry.action);
   const text = readableText(style.color);
+  const path = entityPath(entry);
+  const entity = `${entry.entityType}${entry.entityId !== undefined ? ` #${entry.entityId}` : ""}`;
   return (
     <li data-action={entry.action} className={`relative flex gap-4 pb-6 ${last ? "" : "border-b border-border/50"}`}>
       <span
@@ -100,14 +182,16 @@ function ActivityRow({ entry, last }: { entry: Stored<ActivityLog>; last: boolea
         {entry.detail && <MarkdownView text={entry.detail} compact className="text-muted-foreground" />}
         <div className="flex items-center gap-2 text-[10px] tracking-widest uppercase">
           <span className="px-1.5 py-0.5 font-bold" style={{ color: text, background: `${style.color}1A` }}>
-            {entry.action.replaceAll("_", " ").toUpperCase()}
+            {actionLabel(entry.action)}
           </span>
-          {entry.entityType && (
-            <span className="text-muted-foreground">
-              {entry.entityType}
-              {entry.entityId !== undefined ? ` #${entry.entityId}` : ""}
-            </span>
-          )}
+          {entry.entityType &&
+            (path && linked?.has(path) ? (
+              <Link to={path} className="inline-flex min-h-6 items-center text-muted-foreground underline underline-offset-2 hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
+                {entity}
+              </Link>
+            ) : (
+              <span className="text-muted-foreground">{entity}</span>
+            ))}
         </div>
       </div>
     </li>

@@ -19,12 +19,16 @@ describe("the archive", () => {
   ];
 
   it.each([
-    ["all", [2, 1, 3]],
-    ["unassigned", [2]],
-    ["7", [1]],
-    ["9", []],
-  ])("filtered by %s lists %j, newest change first", (filter, ids) => {
-    expect(archivedTasks(done, filter).map((t) => t.id)).toEqual(ids);
+    ["all", "", [2, 1, 3]],
+    ["unassigned", "", [2]],
+    ["7", "", [1]],
+    ["9", "", []],
+    ["all", " t3 ", [3]],
+    ["all", "RELAY", [1]],
+    ["unassigned", "relay", []],
+  ])("filtered by %s and %j lists %j, newest change first", (filter, search, ids) => {
+    const withText = done.map((t) => (t.id === 1 ? { ...t, description: "Fix the radio relay" } : t));
+    expect(archivedTasks(withText, filter, search).map((t) => t.id)).toEqual(ids);
   });
 
   it.each([

@@ -8,12 +8,18 @@ import type { Id, Stored, Task } from "../../store/types";
 export const allProjects = "all";
 export const unassigned = "unassigned";
 
-/** Done tasks, newest change first, narrowed to a project, to those without one, or not at all. */
-export function archivedTasks(done: readonly Stored<Task>[], filter: string): Stored<Task>[] {
+/**
+ * Done tasks, newest change first, narrowed to a project, to those without one, or not at all, and
+ * to those whose title or description holds `search` (any case).
+ */
+export function archivedTasks(done: readonly Stored<Task>[], filter: string, search = ""): Stored<Task>[] {
   const sorted = [...done].sort((a, b) => b.updatedAt.getTime() - a.updatedAt.getTime());
-  if (filter === allProjects) return sorted;
-  if (filter === unassigned) return sorted.filter((t) => t.projectId === undefined);
-  return sorted.filter((t) => String(t.projectId) === filter);
+  const needle = search.trim().toLocaleLowerCase();
+  return sorted.filter(
+    (t) =>
+      (filter === allProjects || (filter === unassigned ? t.projectId === undefined : String(t.projectId) === filter)) &&
+      (!needle || `${t.title}\n${t.description ?? ""}`.toLocaleLowerCase().includes(needle)),
+  );
 }
 
 /** "12 tasks completed", "1 task completed". */

@@ -11,6 +11,7 @@ import { buildGraph, chipActive, filterGroups, filterIdentity, toggleFilter, typ
 import { isLargeGraph, nodeSize } from "./graph-sizes";
 import { GraphTaskPanel } from "./GraphTaskPanel";
 import { nodeTypes } from "./GraphNodes";
+import { Icon } from "../../frame/kit/Icon";
 import { readableText } from "../../frame/kit/readable-color";
 import { useGraphLayout, type LaidOutGraph } from "./useGraphLayout";
 
@@ -28,6 +29,7 @@ export function DependencyGraphPage() {
   const projects = valueOr(useSharedLive(liveProjects), []);
   const [filter, setFilter] = useState<GraphFilter>(null);
   const [selected, setSelected] = useState<Id>();
+  const [hintClosed, setHintClosed] = useState(false);
 
   const taskMap = useMemo(() => new Map(tasks.map((t) => [t.id, t])), [tasks]);
   const groups = useMemo(() => filterGroups(tasks, projects), [tasks, projects]);
@@ -77,6 +79,23 @@ export function DependencyGraphPage() {
         </div>
       </header>
       {groups.length > 0 && <FilterRow groups={groups} filter={filter} onChange={setFilter} />}
+      {shown && shown.graph.dependencyEdges === 0 && !hintClosed && (
+        // A strip above the canvas, never over a node, that the user can put away.
+        <div data-slot="no-edges" className="flex items-start justify-between gap-3 border-t bg-card/50 py-2 pr-2 pl-4">
+          <div className="flex flex-col gap-1">
+            <p className="font-bold uppercase">No dependency edges found</p>
+            <p className="text-xs text-muted-foreground">
+              Tasks are shown but have no dependencies linking them.
+              <br />
+              Add dependencies to tasks to see the graph connections.
+            </p>
+          </div>
+          <button type="button" aria-label="Dismiss" onClick={() => setHintClosed(true)}
+            className="grid size-7 shrink-0 place-items-center text-muted-foreground hover:bg-muted hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
+            <Icon name="close" size={18} />
+          </button>
+        </div>
+      )}
       <div className="relative min-h-0 flex-1 border-t">
         {shown ? (
           <Canvas key={identity} laid={shown} onSelect={setSelected} />
@@ -89,18 +108,6 @@ export function DependencyGraphPage() {
           <p role="status" data-slot="laying-out" className="absolute top-3 left-1/2 -translate-x-1/2 text-[10px] tracking-widest text-muted-foreground uppercase">
             laying out…
           </p>
-        )}
-        {shown && shown.graph.dependencyEdges === 0 && (
-          <div className="pointer-events-none absolute inset-0 grid place-items-center">
-            <div className="pointer-events-auto flex flex-col gap-2 bg-card/80 p-6 text-center backdrop-blur">
-              <p className="font-bold uppercase">No dependency edges found</p>
-              <p className="text-xs text-muted-foreground">
-                Tasks are shown but have no dependencies linking them.
-                <br />
-                Add dependencies to tasks to see the graph connections.
-              </p>
-            </div>
-          </div>
         )}
         {selectedTask && <GraphTaskPanel task={selectedTask} allTasks={tasks} taskMap={taskMap} onClose={() => setSelected(undefined)} />}
       </div>

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useState, type KeyboardEvent, type ReactNode } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { formatCreatedDate } from "../../engine/format";
 import { shownProjectColor } from "../../engine/project-color";
@@ -108,6 +108,16 @@ function ProjectView({ project }: { project: Stored<Project> }) {
       toast.error(`Project not saved: ${error instanceof Error ? error.message : String(error)}`);
     }
   };
+  // In an edit, Enter in the name (Ctrl+Enter in the description) saves and Escape cancels.
+  const editKeys = (event: KeyboardEvent, multiline: boolean) => {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      setPending(undefined);
+    } else if (event.key === "Enter" && (!multiline || event.ctrlKey || event.metaKey) && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      void save();
+    }
+  };
   const remove = async () => {
     await deleteProject(project);
     navigate("/projects");
@@ -136,6 +146,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
             placeholder="Project name..."
             value={pending.name}
             onChange={(e) => set("name", e.target.value)}
+            onKeyDown={(e) => editKeys(e, false)}
             className="border-b bg-transparent text-4xl font-black uppercase focus:border-primary"
           />
         ) : (
@@ -163,7 +174,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
               )
             }
           >
-            <div className="bg-card p-4">
+            <div className="bg-card p-4" onKeyDown={editing ? (e) => editKeys(e, true) : undefined}>
               {editing ? (
                 <MarkdownEditor value={pending.description} onChange={(text) => set("description", text)} placeholder="Define project parameters..." rows={5} />
               ) : project.description ? (
@@ -203,7 +214,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
             action={
               <>
                 <span className="text-xs text-muted-foreground">{taskCountText(tasks.length)}</span>
-                <Link to="/tasks/new" className="text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
+                <Link to={`/tasks/new?project=${project.id}`} className="text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
                   + New_Task
                 </Link>
               </>
@@ -222,7 +233,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
                 title="No Tasks in This Project"
                 description="Create your first task to start tracking work in this project"
                 action={
-                  <Link to="/tasks/new" className={createTaskLink}>
+                  <Link to={`/tasks/new?project=${project.id}`} className={createTaskLink}>
                     Create Task
                   </Link>
                 }

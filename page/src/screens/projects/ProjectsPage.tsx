@@ -1,14 +1,15 @@
+import { useState } from "react";
 import { Link } from "react-router";
-import { formatCreatedDate } from "../../engine/format";
+import { formatCreatedDate, formatDuration } from "../../engine/format";
 import { shownProjectColor } from "../../engine/project-color";
 import { cn } from "../../frame/kit/cn";
 import { primaryText, secondaryText } from "../../frame/kit/readable-color";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../frame/kit/tabs";
-import { useSharedLive, valueOr } from "../../store/live";
-import { liveProjects } from "../../store/queries";
-import type { Project, Stored } from "../../store/types";
+import { useLive, valueOr } from "../../store/live";
+import { ChoiceSelect } from "../tasks/ChoiceSelect";
 import { EmptyState } from "../tasks/EmptyState";
-import { badgeCount } from "./project-actions";
+import { badgeCount, taskCountText } from "./project-actions";
+import { liveProjectSummaries, projectSorts, shownProjects, type ProjectSort, type ProjectSummary } from "./projects-list";
 
 const newProjectButton = "bg-primary px-4 py-2 text-xs font-black tracking-widest text-primary-foreground uppercase hover:glow-primary";
 
@@ -24,8 +25,11 @@ const toneStyles = {
 };
 
 export function ProjectsPage() {
-  const result = useSharedLive(liveProjects);
-  const projects = valueOr(result, []);
+  const result = useLive(() => liveProjectSummaries(), []);
+  const all = valueOr(result, []);
+  const [sort, setSort] = useState<ProjectSort>("created");
+  const [text, setText] = useState("");
+  const projects = shownProjects(all, sort, text);
   return (
     <div className="mx-auto flex w-full max-w-7xl flex-col gap-8 p-8">
       <header className="flex items-center justify-between gap-4">
@@ -34,7 +38,21 @@ export function ProjectsPage() {
           New Project
         </Link>
       </header>
-      {result.status === "ready" && projects.length === 0 ? (
+      {all.length > 0 && (
+        <div className="flex flex-wrap items-center gap-4">
+          <input
+            type="search"
+            aria-label="Filter projects"
+            placeholder="Filter projects..."
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            className="w-64 border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-primary"
+          />
+          <span className="text-[10px] font-bold tracking-widest text-muted-foreground uppercase">Sort by</span>
+          <ChoiceSelect name="Sort by" value={sort} choices={projectSorts} onChange={(v) => setSort(v as ProjectSort)} className="w-32" />
+        </div>
+      )}
+      {result.status === "ready" && all.length === 0 ? (
         <EmptyState
           icon="grid_view"
           title="No Projects Yet"
@@ -57,14 +75,14 @@ export function ProjectsPage() {
               >
                 {tab.label}
                 <span data-slot="count-badge" className={cn("px-1.5 py-0.5 font-mono text-foreground", toneStyles[tab.tone].badge)}>
-                  {badgeCount(projects.filter((p) => p.type === tab.type).length)}
+                  {badgeCount(projects.filter((p) => p.project.type === tab.type).length)}
                 </span>
               </TabsTrigger>
             ))}
           </TabsList>
           {tabs.map((tab) => (
             <TabsContent key={tab.value} value={tab.value}>
-              <ProjectGrid projects={projects.filter((p) => p.type === tab.type)} emptyMessage={tab.empty} />
+              <ProjectGrid projects={projects.filter((p) => p.project.type === tab.type)} emptyMessage={text.trim() ? "No projects match" : tab.empty} />
             </TabsContent>
           ))}
         </Tabs>
@@ -73,18 +91,18 @@ export function ProjectsPage() {
   );
 }
 
-export function ProjectGrid({ projects, emptyMessage }: { projects: readonly Stored<Project>[]; emptyMessage: string }) {
+export function ProjectGrid({ projects, emptyMessage }: { projects: readonly ProjectSummary[]; emptyMessage: string }) {
   if (projects.length === 0) return <p className="py-16 text-center text-xs tracking-widest text-muted-foreground uppercase">{emptyMessage}</p>;
   return (
     <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
-      {projects.map((project) => (
-        <ProjectCard key={project.id} project={project} />
+      {projects.map((summary) => (
+        <ProjectCard key={summary.project.id} summary={summary} />
       ))}
     </div>
   );
 }
 
-export function ProjectCard({ project }: { project: Stored<Project> }) {
+export function ProjectCard({ summary: { project, tasks, time } }: { summary: ProjectSummary }) {
   return (
     <Link
       to={`/projects/${project.id}`}
@@ -94,7 +112,11 @@ export function ProjectCard({ project }: { project: Stored<Project> }) {
     >
       <h2 className="font-bold break-anywhere uppercase">{project.name}</h2>
       {project.description && <p className="line-clamp-2 text-sm break-anywhere text-muted-foreground">{project.description}</p>}
-      <p className="text-[10px] tracking-widest text-muted-foreground uppercase">{formatCreatedDate(project.createdAt)}</p>
+      <p className="flex flex-wrap gap-x-3 text-[10px] tracking-widest text-muted-foreground uppercase">
+        <span>{formatCreatedDate(project.createdAt)}</span>
+        <span data-slot="project-task-count">{taskCountText(tasks)}</span>
+        {time > 0 && <span>{formatDuration(time)}</span>}
+      </p>
     </Link>
   );
 }

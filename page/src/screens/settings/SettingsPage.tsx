@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useBlocker } from "react-router";
 import { formatStatusLabel } from "../../engine/status";
 import { Button } from "../../frame/kit/button";
 import {
@@ -29,7 +30,7 @@ import { Section } from "./Section";
 import { commitSettings, editedSettingKeys, intervalFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings, type PreviewCard } from "./settings-form";
 
 /** An edited value: the stored one until the user changes it, and the stored one again whenever that changes. */
-function useEdited<K extends SettingKey>(key: K): [Settings[K], (value: Settings[K]) => void] {
+function useEdited<K extends SettingKey>(key: K): [Settings[K], (value: Settings[K]) => void, boolean] {
   const live = useSetting(key);
   const [value, setValue] = useState<Settings[K]>(live ?? settingDefaults[key]);
   const liveText = JSON.stringify(live);
@@ -38,12 +39,14 @@ function useEdited<K extends SettingKey>(key: K): [Settings[K], (value: Settings
     // Compared by content: the settings table's live reads give new objects on every change.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [liveText]);
-  return [value, setValue];
+  const changed = JSON.stringify(value) !== JSON.stringify(live ?? settingDefaults[key]);
+  return [value, setValue, changed];
 }
 
 export function SettingsPage() {
-  const edited = Object.fromEntries(editedSettingKeys.map((key) => [key, useEdited(key)])) as { [K in keyof EditedSettings]: [Settings[K], (v: Settings[K]) => void] };
+  const edited = Object.fromEntries(editedSettingKeys.map((key) => [key, useEdited(key)])) as { [K in keyof EditedSettings]: [Settings[K], (v: Settings[K]) => void, boolean] };
   const values = Object.fromEntries(editedSettingKeys.map((key) => [key, edited[key][0]])) as EditedSettings;
+  const unsaved = editedSettingKeys.some((key) => edited[key][2]);
   const problem = portProblem(values.serverPort);
 
   const commit = async () => {
@@ -92,7 +95,7 @@ export function SettingsPage() {
           </Section>
           <Section title="SERVER CONFIG" accent="var(--secondary)">
             <NumberField label="HTTP/SSE_Port" min={1024} max={65535} value={values.serverPort} onChange={(text) => edited.serverPort[1](portFrom(text))} error={problem}
-              hint="Port for the HTTP/SSE server. The companion server that Zandrel starts listens on it, and the live sync with it uses the same port. Restart required after change." />
+              hint="Port for the HTTP/SSE server. The companion server that Zandrel starts listens on it, and the live sync with it uses the same port. The companion restarts on the new port when saved." />
           </Section>
           <Section title="STATUS COLOR CHANNELS" accent="var(--primary)">
             {taskStatuses.map((status) => {
@@ -139,7 +142,27 @@ export function SettingsPage() {
           </div>
         </div>
       </div>
+      <LeaveGuard unsaved={unsaved} />
     </div>
+  );
+}
+
+/** Holds a navigation away while edits are not committed, and asks whether to drop them. */
+function LeaveGuard({ unsaved }: { unsaved: boolean }) {
+  const blocker = useBlocker(({ currentLocation, nextLocation }) => unsaved && currentLocation.pathname !== nextLocation.pathname);
+  return (
+    <AlertDialog open={blocker.state === "blocked"} onOpenChange={(open) => !open && blocker.reset?.()}>
+      <AlertDialogContent>
+        <AlertDialogHeader>
+          <AlertDialogTitle>Leave without saving?</AlertDialogTitle>
+          <AlertDialogDescription>Your changes to the settings are not committed and will be lost.</AlertDialogDescription>
+        </AlertDialogHeader>
+        <AlertDialogFooter>
+          <AlertDialogCancel>Stay</AlertDialogCancel>
+          <AlertDialogAction onClick={() => blocker.proceed?.()}>Leave</AlertDialogAction>
+        </AlertDialogFooter>
+      </AlertDialogContent>
+    </AlertDialog>
   );
 }
 
@@ -152,13 +175,22 @@ function TextField({ label, value, onChange }: { label: string; value: string; o
   );
 }
 
+/**
+ * A number field that shows what is typed for as long as it has focus; the value read from the text
+ * (an empty field's default, say) takes its place when the field is left.
+ */
 function NumberField(props: { label: string; unit?: string; min?: number; max?: number; value: number | string; onChange: (text: string) => void; hint?: string; error?: string }) {
   const id = `field-${props.label.replace(/\W/g, "-")}`;
+  const [typed, setTyped] = useState<string>();
   return (
     <div className="flex flex-col gap-1">
       <label htmlFor={id} className="text-xs font-bold uppercase">{props.label}</label>
       <div className="flex items-center gap-2">
-        <input id={id} type="number" min={props.min} max={props.max} value={props.value} onChange={(e) => props.onChange(e.target.value)}
+        <input id={id} type="number" min={props.min} max={props.max} value={typed ?? props.value} onBlur={() => setTyped(undefined)}
+          onChange={(e) => {
+            setTyped(e.target.value);
+            props.onChange(e.target.value);
+          }}
           aria-invalid={props.error !== undefined} aria-describedby={props.error ? `${id}-error` : undefined}
           className="w-32 border border-input bg-transparent px-3 py-2 font-mono aria-invalid:border-destructive" />
         {props.unit && <span className="text-xs text-muted-foreground">{props.unit}</span>}

@@ -1,5 +1,5 @@
-import { useCallback, useId, useState, type FormEvent } from "react";
-import { useNavigate } from "react-router";
+import { useCallback, useEffect, useId, useState, type FormEvent } from "react";
+import { useNavigate, useSearchParams } from "react-router";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { defaultTaskPriority, taskPriorities, type Id, type TaskStatus } from "../../store/types";
@@ -14,7 +14,10 @@ const field = "w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted
 
 export function NewTaskPage() {
   const navigate = useNavigate();
-  const projects = valueOr(useSharedLive(liveProjects), []);
+  const projectsResult = useSharedLive(liveProjects);
+  const projects = valueOr(projectsResult, []);
+  // Opened from a project ("+ New_Task", "Create Task"): that project is chosen, once it is known to exist.
+  const fromProject = Number(useSearchParams()[0].get("project"));
   const [draft, setDraft] = useState<TaskDraft>({
     title: "",
     description: "",
@@ -24,6 +27,10 @@ export function NewTaskPage() {
     estimate: "",
   });
   const [error, setError] = useState("");
+  const presetFound = projectsResult.status === "ready" && projects.some((p) => p.id === fromProject);
+  useEffect(() => {
+    if (presetFound) setDraft((d) => (d.projectId === undefined ? { ...d, projectId: fromProject } : d));
+  }, [presetFound, fromProject]);
   const ids = useId();
   const set = <K extends keyof TaskDraft>(key: K, value: TaskDraft[K]) => setDraft((d) => ({ ...d, [key]: value }));
   // Stable, so the memoised picker is not drawn again for every keystroke in the other fields.
