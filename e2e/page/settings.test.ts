@@ -43,7 +43,7 @@ describe("settings", () => {
     await typeOver(field("Operator_Name"), "Nova-7");
     await expect.poll(() => field("Operator_Name").inputValue()).toBe("Nova-7");
     // The sidebar still shows the stored name: nothing is stored before the commit.
-    expect(await page.locator("[data-slot=sidebar-header]").getByText("Operator-01").count()).toBe(1);
+    await page.locator("[data-slot=sidebar-header]").getByText("Operator-01").waitFor(loaded);
 
     // A typed 0 stays while the field has focus, and becomes 1 when it is left.
     await typeOver(field("Reminder_Interval"), "0");
@@ -246,7 +246,7 @@ describe("settings", () => {
     const wrong = { operatorName: { nested: true }, statusColors: 7, terminalHistory: "ls", timerBarDisplayMode: 5, glowIntensity: "84" };
     await open({ tasks: [task(1, { status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() }], settings: Object.entries(wrong).map(([key, value], i) => ({ id: i + 1, key, value })) }, theme);
     expect(await field("Operator_Name").inputValue()).toBe("Operator-01");
-    expect(await page.locator("[data-slot=sidebar-header]").getByText("Operator-01").count()).toBe(1);
+    await page.locator("[data-slot=sidebar-header]").getByText("Operator-01").waitFor(loaded);
     expect(await page.locator("#color-done").inputValue()).toBe("#69fd5d");
     expect(await page.getByText("Intensity Scale").textContent()).toContain("84%");
     // The timer bar of the running task draws in its default mode.

@@ -88,7 +88,8 @@ describe("the terminal", () => {
   });
 
   it("keeps what is typed right after Ctrl+K while the console loads, and edits the line as a shell does", async () => {
-    await openPage("/dashboard", [task(1, { title: "Alpha" })]);
+    // An id the companion has never held: its snapshot, arriving at any moment, leaves this task alone.
+    await openPage("/dashboard", [task(900, { title: "Alpha" })]);
     // The console's code is held back until the typing is done, as on a loaded machine.
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
@@ -98,13 +99,13 @@ describe("the terminal", () => {
     });
     await view.page.keyboard.press("Control+k");
     await dialog().waitFor();
-    await view.page.keyboard.type("tsk 1");
-    for (let i = 0; i < 4; i++) await view.page.keyboard.press("ArrowLeft");
+    await view.page.keyboard.type("tsk 900");
+    for (let i = 0; i < 6; i++) await view.page.keyboard.press("ArrowLeft");
     await view.page.keyboard.type("a");
     await view.page.keyboard.press("Enter");
     await view.page.keyboard.type("`sk");
     release();
-    await expect.poll(screen, drawn).toContainEqual(`${prompt} task 1`);
+    await expect.poll(screen, drawn).toContainEqual(`${prompt} task 900`);
     await expect.poll(lastLine, drawn).toBe(`${prompt} \`sk`);
     expect(await screen()).toContainEqual(expect.stringContaining("Alpha"));
 
