@@ -64,6 +64,20 @@ function addTasks(session: WebDriverSession, titles: string[], dependencies: num
   );
 }
 
+/** Accepts the offer to restore, and waits until the restore has loaded the window afresh. */
+async function restoreAndReload(session: WebDriverSession) {
+  // The mark is gone once the page has been loaded again.
+  await session.execute(`window.beforeRestore = true; return null`);
+  await session.clickButton("Restore backup");
+  await waitUntil(
+    () =>
+      session
+        .execute<boolean>(`return !window.beforeRestore && document.querySelector("[data-slot=content]") ? true : null`)
+        .then((loaded) => loaded ?? undefined, () => undefined),
+    "the window loaded afresh",
+  );
+}
+
 function storeRecords<T>(session: WebDriverSession, store: string) {
   return session.executeAsync<T[]>(
     `const [store, done] = arguments;
@@ -102,16 +116,7 @@ describe("backups in the real window", () => {
       expect(await second.execute<string>(`return document.querySelector('[role="alertdialog"] h2').textContent`)).toBe("Restore your data?");
       // Nothing is restored before the user says so.
       expect(await storeRecords(second, "tasks")).toEqual([]);
-      // The restore ends by loading the window afresh: the mark is gone once it has.
-      await second.execute(`window.beforeRestore = true; return null`);
-      await second.clickButton("Restore backup");
-      await waitUntil(
-        () =>
-          second
-            .execute<boolean>(`return !window.beforeRestore && document.querySelector("[data-slot=content]") ? true : null`)
-            .then((loaded) => loaded ?? undefined, () => undefined),
-        "the window loaded afresh",
-      );
+      await restoreAndReload(second);
       expect((await storeRecords<{ title: string }>(second, "tasks")).map((t) => t.title)).toEqual(["Kept safe", "Also kept"]);
       expect((await storeRecords<{ action: string }>(second, "activityLogs")).map((a) => a.action)).toEqual(["backup_restored"]);
     } finally {
@@ -221,15 +226,7 @@ describe("a backup after a deletion", () => {
     const second = await openWindow();
     try {
       await second.until(`return document.querySelector('[role="alertdialog"]')?.textContent.includes("1 task") || null`, "the offer to restore");
-      await second.execute(`window.beforeRestore = true; return null`);
-      await second.clickButton("Restore backup");
-      await waitUntil(
-        () =>
-          second
-            .execute<boolean>(`return !window.beforeRestore && document.querySelector("[data-slot=content]") ? true : null`)
-            .then((loaded) => loaded ?? undefined, () => undefined),
-        "the window loaded afresh",
-      );
+      await restoreAndReload(second);
       const tasks = await storeRecords<{ id: number; title: string; dependencies: number[] }>(second, "tasks");
       expect(tasks.map((t) => [t.title, t.dependencies])).toEqual([["Dependent", [deletedId]]]);
       // Its detail screen opens, the missing task left out of what it shows.
