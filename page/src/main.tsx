@@ -4,7 +4,7 @@ import { createBrowserRouter, RouterProvider } from "react-router";
 import { backupText } from "./store/data-file";
 import { db } from "./store/db";
 import { repairSessionTotals } from "./store/session-totals";
-import { AppRoutes } from "./frame/AppRoutes";
+import { AppRoutes } from "./app/AppRoutes";
 import { FrameBoundary } from "./frame/ErrorBoundary";
 import { markFirstFrame } from "./frame/firstFrame";
 import "./frame/global.css";

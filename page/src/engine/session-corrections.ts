@@ -7,7 +7,7 @@ import { unmovedTask } from "../store/queries";
 import type { Id, Session, Stored, Task } from "../store/types";
 import { restoredLocally, withOutbox } from "../server-link/outbox";
 import { sendSessionCreation, sendSessionDeletion, sendSessionUpdate } from "../server-link/write-through";
-import { formatHourMinute, formatStartTime } from "./format";
+import { formatHourMinute, formatStartTime } from "../time/format";
 import { checkSpan, hasErrors, ruleMessages, type FieldErrors, type Span } from "./session-rules";
 
 /** A write's answer: done, or refused with the problems of the form's fields. */

@@ -3,7 +3,7 @@
 // session of the same task. Sessions of different tasks may overlap (several timers can run at
 // once), and a session may cross midnight. Each problem is reported under the field it concerns.
 import type { Id, Session, Stored } from "../store/types";
-import { formatHourMinute, formatStartTime } from "./format";
+import { formatHourMinute, formatStartTime } from "../time/format";
 
 export const sessionFields = ["date", "start", "end", "duration", "splitAt"] as const;
 export type SessionField = (typeof sessionFields)[number];

@@ -1,4 +1,4 @@
-import { shownProjectColor } from "../engine/project-color";
+import { shownProjectColor } from "../store/project-color";
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { statusColor } from "../engine/status";

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
-import { totalAt, useNow, type RunningTotal } from "../hooks/clock";
+import { useNow } from "../hooks/clock";
+import { totalAt, type RunningTotal } from "../time/running-total";
 
 /**
  * Shows a total as `show` draws it. With an open session it follows the clock, and only this

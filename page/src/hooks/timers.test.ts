@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { pauseTask } from "../engine/time-tracking";
 import { addSession, addTask, resetDatabase } from "../test/fixtures";
 import { recordRequests } from "../test/requests";
-import { totalAt, useNow } from "./clock";
+import { useNow } from "./clock";
+import { totalAt } from "../time/running-total";
 import { useLiveTaskTime } from "./useLiveTaskTime";
 
 beforeEach(resetDatabase);

@@ -1,7 +1,7 @@
 import { liveTaskTime } from "../store/queries";
 import { useLive } from "../store/live";
 import type { Id } from "../store/types";
-import { noTime, type RunningTotal } from "./clock";
+import { noTime, type RunningTotal } from "../time/running-total";
 
 /**
  * The task's time, live: its closed sessions' total and the starts of its open ones (shown with

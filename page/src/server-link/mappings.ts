@@ -1,7 +1,7 @@
 // The companion server's snake-case records mapped to local ones. A record whose required fields
 // are missing or of the wrong type is refused as a whole (MalformedRecord), so nothing half-formed
 // is ever stored; optional fields of the wrong type are left out.
-import { shownProjectColor } from "../engine/project-color";
+import { shownProjectColor } from "../store/project-color";
 import {
   activityEntityTypes,
   projectTypes,

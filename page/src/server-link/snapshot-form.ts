@@ -1,6 +1,6 @@
 // Local records in the companion server's snapshot form (snake case; absent fields as null; dates
 // as ISO 8601 UTC text, an unreadable date as null), the inverse of the mappings in mappings.ts.
-import { dateTime } from "../engine/format";
+import { dateTime } from "../time/format";
 import type { Project, Session, Stored, Task } from "../store/types";
 
 const iso = (date: Date | undefined) => (date === undefined || Number.isNaN(dateTime(date)) ? null : date.toISOString());

@@ -1,6 +1,6 @@
 // The read functions that more than one screen holds live (through `useLive`).
-import { dateTime } from "../engine/format";
-import type { RunningTotal } from "../hooks/clock";
+import { dateTime } from "../time/format";
+import type { RunningTotal } from "../time/running-total";
 import { db } from "./db";
 import { runningTotalOf } from "./session-totals";
 import type { ActivityLog, AppNotification, Id, Project, Session, Stored, Task, TaskStatus } from "./types";

@@ -4,8 +4,8 @@
 // instead of every session. They are derived: `rebuildSessionTotals` recomputes them.
 import Dexie, { type Transaction, type DBCore, type DBCoreMutateRequest, type DBCoreMutateResponse, type DBCoreTable, type DBCoreTransaction, type Middleware } from "dexie";
 import type { ZandrelDB } from "./db";
-import { dateTime } from "../engine/format";
-import { noTime, type RunningTotal } from "../hooks/clock";
+import { dateTime } from "../time/format";
+import { noTime, type RunningTotal } from "../time/running-total";
 import type { Id, Session, Stored, Task } from "./types";
 
 export const sessionTotalsTable = "sessionTotals";

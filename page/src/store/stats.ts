@@ -1,5 +1,5 @@
-import { shownProjectColor } from "../engine/project-color";
-import { dateTime, sessionDuration } from "../engine/format";
+import { shownProjectColor } from "./project-color";
+import { dateTime, sessionDuration } from "../time/format";
 import { defaultStatusColors } from "./settings";
 import { db } from "./db";
 import { liveOpenSessions } from "./queries";

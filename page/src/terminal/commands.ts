@@ -1,6 +1,6 @@
 // The command language: one typed line in, coloured lines out, through the console's operations.
-import { formatClock, totalDuration } from "../engine/format";
-import { isProjectColor } from "../engine/project-color";
+import { formatClock, totalDuration } from "../time/format";
+import { isProjectColor } from "../store/project-color";
 import { formatStatusLabel } from "../engine/status";
 import { playClick, playComplete, playError, playSuccessChime, playTimerPause, playTimerStart } from "../frame/sound/cues";
 import { toast } from "../frame/toast";
@@ -12,7 +12,7 @@ import { ansiStyles, pad, paint, rule, type AnsiStyle } from "./ansi";
 import { helpLines } from "./help";
 import { readId, readLine, resolveProject } from "./parse";
 import { terminalPriorities, terminalProjectColor, terminalProjectTypes, terminalStatuses, type TerminalCommand } from "./vocabulary";
-import { addProject, removeProject, setTaskProject } from "../store/project-writes";
+import { addProject, removeProject, setTaskProject } from "../engine/project-writes";
 import { addTask, pauseTimer, recorded, removeTask, setTaskStatus, startTimer } from "./writes";
 
 /** What a command may do to the console and the page. */

@@ -1,4 +1,4 @@
-import { formatRelativeTime } from "../../engine/format";
+import { formatRelativeTime } from "../../time/format";
 import { useLive, valueOr } from "../../store/live";
 import { clearNotifications, markAllNotificationsRead, markNotificationRead } from "../../store/notifications";
 import { liveNotifications, liveUnreadCount } from "../../store/queries";

@@ -1,6 +1,6 @@
 import { Link } from "react-router";
-import { formatClock } from "../../engine/format";
-import { runningTotal } from "../../hooks/clock";
+import { formatClock } from "../../time/format";
+import { runningTotal } from "../../time/running-total";
 import { RunningTime } from "../RunningTime";
 import { logActivity } from "../../store/activity";
 import { useLive } from "../../store/live";

@@ -1,7 +1,7 @@
 import { memo, useMemo } from "react";
 import { Link } from "react-router";
-import { formatClock } from "../../engine/format";
-import { totalAt } from "../../hooks/clock";
+import { formatClock } from "../../time/format";
+import { totalAt } from "../../time/running-total";
 import { useLiveTaskTime } from "../../hooks/useLiveTaskTime";
 import { logActivity } from "../../store/activity";
 import type { Stored, Task } from "../../store/types";

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Link } from "react-router";
-import { formatActivityTime, formatRelativeTime } from "../../engine/format";
+import { formatActivityTime, formatRelativeTime } from "../../time/format";
 import {
   AlertDialog,
   AlertDialogAction,

@@ -1,5 +1,5 @@
 import { useDeferredValue, useMemo } from "react";
-import { formatClock } from "../../engine/format";
+import { formatClock } from "../../time/format";
 import { secondaryText } from "../../frame/kit/readable-color";
 import { statsOf } from "../../store/stats";
 import { EmptyState } from "../tasks/EmptyState";

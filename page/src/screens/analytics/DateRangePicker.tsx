@@ -3,7 +3,7 @@ import { Button } from "../../frame/kit/button";
 import { Calendar } from "../../frame/kit/calendar";
 import { Icon } from "../../frame/kit/Icon";
 import { Popover, PopoverClose, PopoverContent, PopoverTrigger } from "../../frame/kit/popover";
-import { monthDay } from "../../engine/format";
+import { monthDay } from "../../time/format";
 
 export type PickedRange = DateRange | undefined;
 

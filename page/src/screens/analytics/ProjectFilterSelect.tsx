@@ -1,4 +1,4 @@
-import { shownProjectColor } from "../../engine/project-color";
+import { shownProjectColor } from "../../store/project-color";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../frame/kit/select";
 import type { Project, Stored } from "../../store/types";
 

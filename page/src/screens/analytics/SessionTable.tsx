@@ -1,5 +1,5 @@
-import { formatClock, formatStartTime, sessionDuration } from "../../engine/format";
-import { shownProjectColor } from "../../engine/project-color";
+import { formatClock, formatStartTime, sessionDuration } from "../../time/format";
+import { shownProjectColor } from "../../store/project-color";
 import { formatStatusLabel, statusColor } from "../../engine/status";
 import { readableText } from "../../frame/kit/readable-color";
 import type { Id, Project, Session, Stored, Task } from "../../store/types";

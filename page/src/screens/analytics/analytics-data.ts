@@ -1,8 +1,8 @@
 // What the analytics charts receive, computed from the tasks, projects and sessions. Pure: the
 // screen holds the live queries and passes their results in. Dates follow the local calendar.
-import { dateTime, monthDay, sessionDuration } from "../../engine/format";
+import { dateTime, monthDay, sessionDuration } from "../../time/format";
 import { wholePercent } from "../../engine/percent";
-import { shownProjectColor } from "../../engine/project-color";
+import { shownProjectColor } from "../../store/project-color";
 import { taskStatuses, type Id, type Project, type Session, type Stored, type Task, type TaskStatus } from "../../store/types";
 
 /** Hours with two decimals. */

@@ -1,7 +1,7 @@
 // "Export Raw Data" as CSV: one row per session, written to RFC 4180 (CRLF line ends, fields with
 // commas, quotes or line breaks quoted, quotes doubled). A cell that a spreadsheet would run as a
 // formula (it starts with =, +, -, @, a tab or a carriage return) is preceded by an apostrophe.
-import { formatClock, sessionDuration } from "../../engine/format";
+import { formatClock, sessionDuration } from "../../time/format";
 import type { Id, Project, Session, Stored, Task } from "../../store/types";
 
 export const sessionsCsvHeader = ["date", "start", "end", "duration_seconds", "duration", "task_id", "task_title", "project", "status", "tags"];

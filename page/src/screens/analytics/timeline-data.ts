@@ -1,6 +1,6 @@
 // What the timeline screen shows, computed from the sessions and tasks it holds. Pure: `now` is
 // passed in, so an open session counts up to the moment of computation.
-import { dateTime, formatClock, sessionDuration } from "../../engine/format";
+import { dateTime, formatClock, sessionDuration } from "../../time/format";
 import { wholePercent } from "../../engine/percent";
 import type { Id, Session, Stored, Task, TaskStatus } from "../../store/types";
 

@@ -1,6 +1,6 @@
 import { Link } from "react-router";
 import { dependentsOf, unfinishedDependencies } from "../../engine/dependencies";
-import { formatClock, formatHourMinute, formatSessionTime, sessionDuration } from "../../engine/format";
+import { formatClock, formatHourMinute, formatSessionTime, sessionDuration } from "../../time/format";
 import { effectiveStatus, effectiveStatusColor, statusColor } from "../../engine/status";
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";

@@ -1,6 +1,6 @@
 // The dependency graph's nodes and edges, built from the tasks, the projects and the filter. The
 // order of both lists matters: the layout reads them in this order.
-import { shownProjectColor } from "../../engine/project-color";
+import { shownProjectColor } from "../../store/project-color";
 import { effectiveStatus, effectiveStatusColor, statusColor, statusProgress, type EffectiveStatus } from "../../engine/status";
 import type { Id, Project, Stored, Task } from "../../store/types";
 

@@ -2,7 +2,7 @@ import { useEffect, useRef } from "react";
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
 import { Tooltip } from "../../frame/kit/tooltip";
-import { isProjectColor } from "../../engine/project-color";
+import { isProjectColor } from "../../store/project-color";
 import { isPresetColor, projectColorPresets } from "./project-actions";
 
 const swatch = "relative grid size-10 place-items-center transition-transform focus-visible:ring-[3px] focus-visible:ring-ring/50";

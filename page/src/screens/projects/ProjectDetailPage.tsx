@@ -1,7 +1,7 @@
 import { useState, type KeyboardEvent, type ReactNode } from "react";
 import { Link, useNavigate, useParams } from "react-router";
-import { formatCreatedDate } from "../../engine/format";
-import { shownProjectColor } from "../../engine/project-color";
+import { formatCreatedDate } from "../../time/format";
+import { shownProjectColor } from "../../store/project-color";
 import {
   AlertDialog,
   AlertDialogAction,

@@ -1,5 +1,5 @@
-import { formatClock } from "../../engine/format";
-import { noTime, type RunningTotal } from "../../hooks/clock";
+import { formatClock } from "../../time/format";
+import { noTime, type RunningTotal } from "../../time/running-total";
 import { RunningTime } from "../../frame/RunningTime";
 import { db } from "../../store/db";
 import { useLive, valueOr } from "../../store/live";

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Link } from "react-router";
-import { formatCreatedDate, formatDuration } from "../../engine/format";
-import { shownProjectColor } from "../../engine/project-color";
+import { formatCreatedDate, formatDuration } from "../../time/format";
+import { shownProjectColor } from "../../store/project-color";
 import { cn } from "../../frame/kit/cn";
 import { primaryText, secondaryText } from "../../frame/kit/readable-color";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../frame/kit/tabs";

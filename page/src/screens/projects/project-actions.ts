@@ -4,7 +4,7 @@ import { playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
 import { logActivity } from "../../store/activity";
 import { addNotification } from "../../store/notifications";
-import { addProject, removeProject, setTaskProject, updateProjectRecord } from "../../store/project-writes";
+import { addProject, removeProject, setTaskProject, updateProjectRecord } from "../../engine/project-writes";
 import { taskStatuses, type Id, type Project, type ProjectType, type Stored, type Task, type TaskStatus } from "../../store/types";
 import { quietly } from "../tasks/task-actions";
 

@@ -1,6 +1,6 @@
 // The projects list's figures and order: each project's task count and time worked, sorted by
 // name, tasks or time, narrowed by a typed text.
-import { totalAt } from "../../hooks/clock";
+import { totalAt } from "../../time/running-total";
 import { db } from "../../store/db";
 import { liveProjects } from "../../store/queries";
 import { runningTotalOf } from "../../store/session-totals";

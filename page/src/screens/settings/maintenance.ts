@@ -5,7 +5,7 @@ import { playDelete, playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
 import { clearAllData } from "../../server-link/clearing";
 import { logActivity } from "../../store/activity";
-import { seedDemoData } from "../../store/demo-data";
+import { seedDemoData } from "../../engine/demo-data";
 
 const reloadDashboard = () => window.location.assign("/dashboard");
 

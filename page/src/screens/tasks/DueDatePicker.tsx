@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Calendar } from "../../frame/kit/calendar";
 import { Icon } from "../../frame/kit/Icon";
 import { Popover, PopoverContent, PopoverTrigger } from "../../frame/kit/popover";
-import { formatDueDate } from "../../engine/format";
+import { formatDueDate } from "../../time/format";
 import type { Stored, Task } from "../../store/types";
 import { dueDateOnDay, dueDateWithTime, saveDueDate } from "./task-edits";
 

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { formatEstimate, msToMinutes } from "../../engine/format";
+import { formatEstimate, msToMinutes } from "../../time/format";
 import type { Stored, Task } from "../../store/types";
 import { quietly } from "./task-actions";
 import { saveEstimate } from "./task-edits";

@@ -1,6 +1,6 @@
 import { memo } from "react";
-import { formatClock, formatSessionStart } from "../../engine/format";
-import { runningTotal } from "../../hooks/clock";
+import { formatClock, formatSessionStart } from "../../time/format";
+import { runningTotal } from "../../time/running-total";
 import { RunningTime } from "../../frame/RunningTime";
 import { useGrowingCount } from "../../frame/useGrowingCount";
 import type { Session, Stored } from "../../store/types";

@@ -1,4 +1,4 @@
-import { formatActivityTime } from "../../engine/format";
+import { formatActivityTime } from "../../time/format";
 import { Icon } from "../../frame/kit/Icon";
 import type { ActivityLog, Stored } from "../../store/types";
 import { activityStyle, taskDetailActions } from "../activity/activity-styles";

@@ -1,7 +1,7 @@
-import { shownProjectColor } from "../../engine/project-color";
+import { shownProjectColor } from "../../store/project-color";
 import { useState } from "react";
 import { useNavigate } from "react-router";
-import { formatDuration } from "../../engine/format";
+import { formatDuration } from "../../time/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
 import { useLiveTaskTime } from "../../hooks/useLiveTaskTime";
 import { RunningTime } from "../../frame/RunningTime";

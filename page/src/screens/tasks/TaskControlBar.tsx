@@ -1,9 +1,9 @@
 import { useRef } from "react";
-import { formatClock } from "../../engine/format";
+import { formatClock } from "../../time/format";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../frame/kit/dropdown-menu";
 import { Icon } from "../../frame/kit/Icon";
 import { useRootHeight } from "../../frame/useRootHeight";
-import type { RunningTotal } from "../../hooks/clock";
+import type { RunningTotal } from "../../time/running-total";
 import { RunningTime } from "../../frame/RunningTime";
 import type { Stored, Task } from "../../store/types";
 import { pauseFromDetail, playFromDetail, stopFromDetail } from "./task-edits";

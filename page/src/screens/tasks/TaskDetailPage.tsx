@@ -1,10 +1,10 @@
-import { shownProjectColor } from "../../engine/project-color";
+import { shownProjectColor } from "../../store/project-color";
 import { useMemo, useRef, useState } from "react";
 import { Link, useParams } from "react-router";
 import { unfinishedDependencies } from "../../engine/dependencies";
-import { formatDuration } from "../../engine/format";
+import { formatDuration } from "../../time/format";
 import { canTransition } from "../../engine/status";
-import { runningTotal } from "../../hooks/clock";
+import { runningTotal } from "../../time/running-total";
 import { RunningTime } from "../../frame/RunningTime";
 import { Tooltip } from "../../frame/kit/tooltip";
 import { useLive, useSharedLive, valueOr } from "../../store/live";

@@ -1,4 +1,4 @@
-import { minutesToMs } from "../../engine/format";
+import { minutesToMs } from "../../time/format";
 import { playSuccessChime } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
 import { logActivity } from "../../store/activity";

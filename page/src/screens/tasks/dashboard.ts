@@ -1,5 +1,5 @@
 import { wholePercent } from "../../engine/percent";
-import { shownProjectColor } from "../../engine/project-color";
+import { shownProjectColor } from "../../store/project-color";
 import { formatStatusLabel, statusColor } from "../../engine/status";
 import type { Stats } from "../../store/stats";
 import { unassignedProject } from "../../store/stats";

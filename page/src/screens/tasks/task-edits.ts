@@ -1,6 +1,6 @@
 // Edits of the task detail screen: each stores its change (with updatedAt), waits for it, sends
 // the changed field alone to the companion server, then gives the feedback its edit calls for.
-import { minutesToMs } from "../../engine/format";
+import { minutesToMs } from "../../time/format";
 import { changeTaskStatus, spacedStatus } from "../../engine/status";
 import { pauseTask, startTask, stopTask } from "../../engine/time-tracking";
 import { wouldCreateCycle } from "../../engine/dependencies";

@@ -1,18 +1,18 @@
 import { useState } from "react";
 import { Outlet } from "react-router";
 import { RecoveryOffer } from "../screens/settings/RecoveryOffer";
-import { AppSidebar } from "./AppSidebar";
-import { useBackupFailures } from "./backup-failures";
-import { CompanionNotice } from "./CompanionNotice";
-import { ScreenBoundary } from "./ErrorBoundary";
-import { SidebarInset, SidebarProvider, useSidebar } from "./kit/sidebar";
-import { TooltipProvider } from "./kit/tooltip";
-import { ReminderScheduler } from "./notifications/ReminderScheduler";
-import { useGlobalShortcuts } from "./shortcuts";
-import { TimerBar } from "./timer-bar/TimerBar";
-import { Toaster } from "./toast";
+import { AppSidebar } from "../frame/AppSidebar";
+import { useBackupFailures } from "../frame/backup-failures";
+import { CompanionNotice } from "../frame/CompanionNotice";
+import { ScreenBoundary } from "../frame/ErrorBoundary";
+import { SidebarInset, SidebarProvider, useSidebar } from "../frame/kit/sidebar";
+import { TooltipProvider } from "../frame/kit/tooltip";
+import { ReminderScheduler } from "../frame/notifications/ReminderScheduler";
+import { useGlobalShortcuts } from "../frame/shortcuts";
+import { TimerBar } from "../frame/timer-bar/TimerBar";
+import { Toaster } from "../frame/toast";
 import { TopBar } from "./TopBar";
-import { useScrollRestoration } from "./useScrollRestoration";
+import { useScrollRestoration } from "../frame/useScrollRestoration";
 
 function Shortcuts({ toggleTerminal }: { toggleTerminal(): void }) {
   const { toggleSidebar } = useSidebar();

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { addSession, addTask, resetDatabase } from "../test/fixtures";
-import { logActivity } from "./activity";
-import { db } from "./db";
+import { logActivity } from "../store/activity";
+import { db } from "../store/db";
 import { seedDemoData } from "./demo-data";
-import { addNotification } from "./notifications";
-import type { Stored, Task } from "./types";
+import { addNotification } from "../store/notifications";
+import type { Stored, Task } from "../store/types";
 
 const hour = 3_600_000;
 const day = 24 * hour;

@@ -1,5 +1,10 @@
 // The fixed text formats of durations, estimates and dates. United States English, local time.
-import type { Session } from "../store/types";
+
+/** The start and the end of recorded time; open while `end` is absent. */
+export interface TimeSpan {
+  start: Date;
+  end?: Date;
+}
 
 const dash = "—";
 
@@ -20,14 +25,14 @@ function isValidDate(value: unknown): value is Date {
 }
 
 /** `end` − `start` in ms; an open session counts up to now. Sessions with unreadable times count 0. */
-export function sessionDuration(session: Pick<Session, "start" | "end">, now: number = Date.now()): number {
+export function sessionDuration(session: TimeSpan, now: number = Date.now()): number {
   const start = dateTime(session.start);
   const end = session.end === undefined ? now : dateTime(session.end);
   const duration = end - start;
   return Number.isFinite(duration) ? duration : 0;
 }
 
-export function totalDuration(sessions: readonly Pick<Session, "start" | "end">[], now: number = Date.now()): number {
+export function totalDuration(sessions: readonly TimeSpan[], now: number = Date.now()): number {
   let total = 0;
   for (const session of sessions) total += sessionDuration(session, now);
   return total;

@@ -2,8 +2,8 @@
 // with dependency chains, and sixteen sessions of which two are running. Every time is placed
 // relative to the moment of seeding, so the sample always looks recent.
 import { replaceAllData } from "../server-link/clearing";
-import { db } from "./db";
-import type { Id, Project, Session, Task, TaskPriority, TaskStatus } from "./types";
+import { db } from "../store/db";
+import type { Id, Project, Session, Task, TaskPriority, TaskStatus } from "../store/types";
 
 const day = 86_400_000;
 const hour = 3_600_000;

@@ -1,10 +1,10 @@
 // Changes of projects and of the tasks' project links. Each runs in one transaction with the
 // changes it queues for the companion server, and reads what it decides on inside it.
-import { isProjectColor } from "../engine/project-color";
+import { isProjectColor } from "../store/project-color";
 import { withOutbox } from "../server-link/outbox";
 import { sendProjectCreation, sendProjectDeletion, sendProjectUpdate, sendTaskUpdate } from "../server-link/write-through";
-import { db } from "./db";
-import { projectTypes, type Id, type Project, type ProjectType, type Stored, type Task } from "./types";
+import { db } from "../store/db";
+import { projectTypes, type Id, type Project, type ProjectType, type Stored, type Task } from "../store/types";
 
 const isProjectType = (value: unknown): value is ProjectType => projectTypes.includes(value as ProjectType);
 

@@ -1,13 +1,13 @@
 import { Link } from "react-router";
-import { Button } from "./kit/button";
-import { Icon } from "./kit/Icon";
-import { Separator } from "./kit/separator";
-import { SidebarTrigger } from "./kit/sidebar";
-import { Tooltip } from "./kit/tooltip";
-import { NotificationCenter } from "./notifications/NotificationCenter";
-import { QuickSearch } from "./QuickSearch";
+import { Button } from "../frame/kit/button";
+import { Icon } from "../frame/kit/Icon";
+import { Separator } from "../frame/kit/separator";
+import { SidebarTrigger } from "../frame/kit/sidebar";
+import { Tooltip } from "../frame/kit/tooltip";
+import { NotificationCenter } from "../frame/notifications/NotificationCenter";
+import { QuickSearch } from "../frame/QuickSearch";
 import { TerminalDialog } from "../terminal/TerminalDialog";
-import { ThemeToggle } from "./ThemeToggle";
+import { ThemeToggle } from "../frame/ThemeToggle";
 
 export function TopBar({ terminalOpen, setTerminalOpen }: { terminalOpen: boolean; setTerminalOpen(open: boolean): void }) {
   return (

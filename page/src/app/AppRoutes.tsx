@@ -3,7 +3,7 @@ import { Navigate, Route, Routes } from "react-router";
 import { useLiveSync } from "../server-link/useLiveSync";
 import { ServerSupervisor } from "../server-link/ServerSupervisor";
 import { AppLayout } from "./AppLayout";
-import { NotFoundPage } from "./NotFoundPage";
+import { NotFoundPage } from "../frame/NotFoundPage";
 import { DashboardPage } from "../screens/tasks/DashboardPage";
 
 // Every screen but the dashboard is loaded when first opened: the start needs only the frame and the dashboard.
