@@ -21,7 +21,6 @@ afterEach(() => {
 });
 
 const at = (hours: number) => new Date(2026, 2, 4, hours);
-const hour = 3_600_000;
 
 const deleteTask = (task: Stored<Task>) => withOutbox([db.tasks, db.sessions], () => takeTaskAway(task));
 
