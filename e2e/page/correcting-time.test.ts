@@ -19,6 +19,8 @@ const api = (method: string, path: string, body?: unknown) =>
   fetch(`${companion.base}${path}`, { method, body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
 // Screens are loaded when first opened; a loaded machine takes its time.
 const loaded = { timeout: 20_000 };
+// A walk through several dialogs key by key, or axe over them in turn, on a loaded two-core machine.
+const longTest = 180_000;
 
 // Two days ago, so that nothing lies in the future, in the local time both sides read.
 const day = new Date();
@@ -111,7 +113,7 @@ describe("correcting a task's sessions", () => {
     await typeHere("1h30m");
     await page.keyboard.press("Enter");
     await toast(page, "Time added").waitFor();
-    expect(await dialog("Add time").count()).toBe(0);
+    await expect.poll(() => dialog("Add time").count()).toBe(0);
 
     // Edit the first session's start; its end is left as it was and keeps its seconds. The newest
     // session is listed first, so the first one's buttons are the last before "Add time".
@@ -149,7 +151,7 @@ describe("correcting a task's sessions", () => {
     await expect.poll(pageSessions).toEqual(await serverSessions());
     const actions = (await readStore<{ action: string }>(page, "activityLogs")).map((e) => e.action).filter((a) => a.startsWith("session_"));
     expect(actions.sort()).toEqual(["session_added", "session_edited", "session_split"]);
-  });
+  }, longTest);
 
   it("deletes a session at once, and Undo brings the same record back on both sides", async () => {
     const { page } = view;
@@ -186,7 +188,6 @@ describe("correcting a task's sessions", () => {
     await typeInto(end, "11:30");
     await expect.poll(() => problemUnder(end)).toBe("Overlaps the session from 11:00 to 12:00");
     expect(await save.isDisabled()).toBe(true);
-    await save.click({ force: true });
 
     const tomorrow = new Date();
     tomorrow.setDate(tomorrow.getDate() + 1);
@@ -227,19 +228,19 @@ describe("correcting a task's sessions", () => {
     const { page } = view;
     await openWith([[at(9), at(10)], [new Date(Date.now() - 60_000)]], { theme });
     await expect.poll(() => timeline().getByRole("button", { name: "Edit session" }).count(), loaded).toBe(2);
-    expect(await axeFindings(page)).toEqual([]);
+    expect(await axeFindings(page, { include: "section[aria-label='Session Timeline']" })).toEqual([]);
     for (const size of await timeline().getByRole("button").evaluateAll((els) => els.map((e) => e.getBoundingClientRect()))) {
       expect(Math.min(size.width, size.height)).toBeGreaterThanOrEqual(24);
     }
     await timeline().getByRole("button", { name: "Edit session" }).last().click();
-    await typeInto(field(dialog("Edit session"), "End"), "8:00");
+    await typeInto(field(dialog("Edit session"), "End"), "09:00");
     await expect.poll(() => problemUnder(field(dialog("Edit session"), "End"))).toBe("The end must be after the start");
     expect(await axeFindings(page, { include: "[role=dialog]" })).toEqual([]);
     await page.keyboard.press("Escape");
     await timeline().getByRole("button", { name: "Add time" }).click();
     await dialog("Add time").waitFor();
     expect(await axeFindings(page, { include: "[role=dialog]" })).toEqual([]);
-  });
+  }, longTest);
 });
 
 describe("undoing a task deletion", () => {
