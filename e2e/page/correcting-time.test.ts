@@ -66,25 +66,30 @@ const dialog = (title: string) => view.page.getByRole("dialog", { name: title })
 const field = (within: Locator, label: string) => within.getByRole("textbox", { name: label, exact: true });
 const problemUnder = (input: Locator) => input.evaluate((el) => document.getElementById(el.getAttribute("aria-describedby") ?? "")?.textContent ?? null);
 
-/**
- * Tab (or Shift+Tab, `back`) until the focus is on the control named `name`: the path a keyboard
- * user takes. A control's name is its aria-label, its label, or its text without icons.
- */
+/** The focused control's name: its aria-label, its label, or its text without icons. */
+const focusedName = () =>
+  view.page.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    if (!el || el === document.body) return "";
+    const label = el.id ? document.querySelector(`label[for="${CSS.escape(el.id)}"]`)?.textContent : undefined;
+    const text = el.cloneNode(true) as HTMLElement;
+    text.querySelectorAll("[aria-hidden=true]").forEach((icon) => icon.remove());
+    return el.getAttribute("aria-label") ?? label ?? text.textContent?.trim() ?? "";
+  });
+
+/** Tab (or Shift+Tab, `back`) until the focus is on the control named `name`: the path a keyboard user takes. */
 async function tabTo(name: string, back = false) {
-  const { page } = view;
   for (let i = 0; i < 150; i++) {
-    const focused = await page.evaluate(() => {
-      const el = document.activeElement as HTMLElement | null;
-      if (!el || el === document.body) return "";
-      const label = el.id ? document.querySelector(`label[for="${CSS.escape(el.id)}"]`)?.textContent : undefined;
-      const text = el.cloneNode(true) as HTMLElement;
-      text.querySelectorAll("[aria-hidden=true]").forEach((icon) => icon.remove());
-      return el.getAttribute("aria-label") ?? label ?? text.textContent?.trim() ?? "";
-    });
-    if (focused === name) return;
-    await page.keyboard.press(back ? "Shift+Tab" : "Tab");
+    if ((await focusedName()) === name) return;
+    await view.page.keyboard.press(back ? "Shift+Tab" : "Tab");
   }
   throw new Error(`no control named ${name} on the Tab path`);
+}
+
+/** A dialog has closed (after its animation) and given the focus back to the control that opened it. */
+async function closedBackTo(title: string, opener: string) {
+  await expect.poll(() => dialog(title).count(), loaded).toBe(0);
+  await expect.poll(focusedName).toBe(opener);
 }
 
 /** Selects a focused field's text and types over it key by key. */
@@ -113,7 +118,7 @@ describe("correcting a task's sessions", () => {
     await typeHere("1h30m");
     await page.keyboard.press("Enter");
     await toast(page, "Time added").waitFor();
-    await expect.poll(() => dialog("Add time").count()).toBe(0);
+    await closedBackTo("Add time", "Add time");
 
     // Edit the first session's start; its end is left as it was and keeps its seconds. The newest
     // session is listed first, so the first one's buttons are the last before "Add time".
@@ -128,14 +133,14 @@ describe("correcting a task's sessions", () => {
     await tabTo("Save");
     await page.keyboard.press("Enter");
     await toast(page, "Session saved").waitFor();
-    // Escape leaves a dialog without writing, and the focus goes back to the button that opened it.
+    await closedBackTo("Edit session", "Edit session");
+    // Escape leaves a dialog without writing.
     await page.keyboard.press("Enter");
     await edit.waitFor();
     await tabTo("Start");
     await typeHere("07:00");
     await page.keyboard.press("Escape");
-    await expect.poll(() => edit.count()).toBe(0);
-    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Edit session");
+    await closedBackTo("Edit session", "Edit session");
 
     // Split it at 09:30.
     await page.keyboard.press("Enter");

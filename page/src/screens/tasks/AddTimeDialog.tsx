@@ -23,7 +23,7 @@ export function AddTimeButton({ task }: { task: Stored<Task> }) {
       <DialogContent data-slot="session-dialog">
         <DialogTitle>Add time</DialogTitle>
         <DialogDescription className="text-xs text-muted-foreground">Times on the 24-hour clock, HH:MM; give an end or a duration.</DialogDescription>
-        {open && <AddTimeForm task={task} onClose={() => setOpen(false)} />}
+        <AddTimeForm task={task} onClose={() => setOpen(false)} />
       </DialogContent>
     </Dialog>
   );

@@ -1,8 +1,8 @@
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { editSession, splitSession } from "../../engine/session-corrections";
 import { hasErrors, readSplit } from "../../engine/session-rules";
 import { Button } from "../../frame/kit/button";
-import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle } from "../../frame/kit/dialog";
+import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle, DialogTrigger } from "../../frame/kit/dialog";
 import { toast } from "../../frame/toast";
 import type { Session, Stored } from "../../store/types";
 import { SessionDateField, SessionTextField } from "./SessionFields";
@@ -14,18 +14,24 @@ interface Props {
   onClose(): void;
 }
 
-/** New times for one session, or a split of it in two; a running session takes a new start only. */
-export function SessionEditDialog({ session, onClose }: Props) {
-  const open = session.end === undefined;
+/**
+ * New times for one session, or a split of it in two; a running session takes a new start only.
+ * `trigger` opens it, and has the focus back when it closes.
+ */
+export function SessionEditDialog({ session, trigger }: { session: Stored<Session>; trigger: ReactNode }) {
+  const [open, setOpen] = useState(false);
+  const running = session.end === undefined;
+  const onClose = () => setOpen(false);
   return (
-    <Dialog open onOpenChange={(stays) => !stays && onClose()}>
+    <Dialog open={open} onOpenChange={setOpen}>
+      <DialogTrigger asChild>{trigger}</DialogTrigger>
       <DialogContent data-slot="session-dialog">
         <DialogTitle>Edit session</DialogTitle>
         <DialogDescription className="text-xs text-muted-foreground">
-          {open ? "A running session: only its start can change." : "Times on the 24-hour clock, HH:MM."}
+          {running ? "A running session: only its start can change." : "Times on the 24-hour clock, HH:MM."}
         </DialogDescription>
         <TimesForm session={session} onClose={onClose} />
-        {!open && <SplitForm session={session} onClose={onClose} />}
+        {!running && <SplitForm session={session} onClose={onClose} />}
       </DialogContent>
     </Dialog>
   );
