@@ -19,8 +19,8 @@ const api = (method: string, path: string, body?: unknown) =>
   fetch(`${companion.base}${path}`, { method, body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
 // Screens are loaded when first opened; a loaded machine takes its time.
 const loaded = { timeout: 20_000 };
-// A walk through several dialogs key by key, or axe over them in turn, on a loaded two-core machine.
-const longTest = 180_000;
+// Walks through dialogs key by key, and axe over them in turn, on a loaded two-core machine.
+const longTest = 240_000;
 
 // Two days ago, so that nothing lies in the future, in the local time both sides read.
 const day = new Date();
@@ -99,7 +99,7 @@ async function typeHere(text: string) {
   await view.page.keyboard.type(text);
 }
 
-describe("correcting a task's sessions", () => {
+describe("correcting a task's sessions", { timeout: longTest }, () => {
   it("adds, edits and splits by keyboard alone, and the companion holds the same sessions", async () => {
     const { page } = view;
     await openWith([[at(9), at(10, 0, 42)]]);
@@ -156,7 +156,7 @@ describe("correcting a task's sessions", () => {
     await expect.poll(pageSessions).toEqual(await serverSessions());
     const actions = (await readStore<{ action: string }>(page, "activityLogs")).map((e) => e.action).filter((a) => a.startsWith("session_"));
     expect(actions.sort()).toEqual(["session_added", "session_edited", "session_split"]);
-  }, longTest);
+  });
 
   it("deletes a session at once, and Undo brings the same record back on both sides", async () => {
     const { page } = view;
@@ -245,10 +245,10 @@ describe("correcting a task's sessions", () => {
     await timeline().getByRole("button", { name: "Add time" }).click();
     await dialog("Add time").waitFor();
     expect(await axeFindings(page, { include: "[role=dialog]" })).toEqual([]);
-  }, longTest);
+  });
 });
 
-describe("undoing a task deletion", () => {
+describe("undoing a task deletion", { timeout: longTest }, () => {
   /** The task and its sessions on the companion, as the window stored them before. */
   async function companionHoldsAgain(taskId: number, sessionsBefore: string[]) {
     await expect.poll(async () => (await api("GET", `/api/tasks/${taskId}`)).title).toBe("Write report");
