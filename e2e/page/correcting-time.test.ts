@@ -226,7 +226,8 @@ describe("correcting a task's sessions", { timeout: longTest }, () => {
     await typeInto(field(edit, "Date"), dayText(earlier));
     await typeInto(field(edit, "Start"), `${pad(earlier.getHours())}:${pad(earlier.getMinutes())}`);
     await edit.getByRole("button", { name: "Save" }).click();
-    await expect.poll(() => spansOn(serverSessions)).toEqual([`${earlier.toISOString()}–open`]);
+    await toast(view.page, "Session saved").waitFor();
+    await expect.poll(() => spansOn(serverSessions), loaded).toEqual([`${earlier.toISOString()}–open`]);
   });
 
   it.each(["dark", "light"])("passes axe in the %s theme with sessions listed and with each dialog open", async (theme) => {
