@@ -33,6 +33,14 @@ export interface ToastAction {
   onClick(): void;
 }
 
+/** How long a deletion can be taken back. */
+export const undoSeconds = 10;
+
+/** A success toast whose "Undo" button takes back what it reports, offered for `undoSeconds`. */
+export function undoToast(message: string, undo: () => void): void {
+  sonner.success(message, { action: { label: "Undo", onClick: undo }, duration: undoSeconds * 1000 });
+}
+
 /** The four kinds of toast the screens use. */
 export const toast = {
   success: (message: string, action?: ToastAction) => void sonner.success(message, action && { action }),

@@ -6,9 +6,9 @@ import type { Project, Stored, Task } from "../store/types";
 
 const cueNames = ["playSuccessChime", "playClick", "playTimerStart", "playTimerPause", "playComplete", "playError"] as const;
 vi.mock("../frame/sound/cues", () => Object.fromEntries(cueNames.map((name) => [name, vi.fn()])));
-vi.mock("../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() } }));
+vi.mock("../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() }, undoToast: vi.fn() }));
 const cues = await import("../frame/sound/cues");
-const { toast } = await import("../frame/toast");
+const { toast, undoToast } = await import("../frame/toast");
 const { runTerminalCommand } = await import("./commands");
 
 // The sequences, written out.
@@ -297,13 +297,18 @@ describe("writing commands", () => {
       ["DELETE", "/api/tasks/1", undefined],
       ["DELETE", "/api/projects/1", undefined],
     ]);
-    expect(toast.success).toHaveBeenCalledOnce();
+    expect(undoToast).toHaveBeenCalledExactlyOnceWith("Deleted: Write report", expect.any(Function));
     await vi.waitFor(async () =>
       expect(await activity()).toEqual([
         ["task_deleted", "Deleted: Write report", "task", undefined],
         ["project_deleted", "Deleted: Work", "project", undefined],
       ]),
     );
+    // The toast's Undo brings the task back with its sessions.
+    const sessions = await db.sessions.count();
+    vi.mocked(undoToast).mock.calls[0]![1]();
+    await vi.waitFor(async () => expect((await db.tasks.get(1))?.title).toBe("Write report"));
+    expect(await db.sessions.where("taskId").equals(1).count()).toBeGreaterThan(sessions);
   });
 
   it("link and unlink set and clear the project, silently", async () => {

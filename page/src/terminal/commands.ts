@@ -3,7 +3,8 @@ import { formatClock, totalDuration } from "../time/format";
 import { isProjectColor } from "../store/project-color";
 import { formatStatusLabel } from "../engine/status";
 import { playClick, playComplete, playError, playSuccessChime, playTimerPause, playTimerStart } from "../frame/sound/cues";
-import { toast } from "../frame/toast";
+import { toast, undoToast } from "../frame/toast";
+import { undoTaskDeletion } from "../frame/undo-task-deletion";
 import { logActivity } from "../store/activity";
 import { db } from "../store/db";
 import { addNotification } from "../store/notifications";
@@ -265,14 +266,14 @@ async function remove({ args, io }: Command) {
   const usage = red("Usage: delete task|project <id>");
   if (id === undefined) return io.writeLine(usage);
   if (kind === "task") {
-    const task = await recorded(
+    const deleted = await recorded(
       () => removeTask(id),
-      (task) => task && logActivity("task_deleted", `Deleted: ${task.title}`, { entityType: "task" }),
+      (deleted) => deleted && logActivity("task_deleted", `Deleted: ${deleted.task.title}`, { entityType: "task" }),
     );
-    if (!task) return io.writeLine(notFound("Task", id));
+    if (!deleted) return io.writeLine(notFound("Task", id));
     playClick();
-    toast.success(`Deleted: ${task.title}`);
-    return io.writeLine(red(`✗ Task #${id} deleted: ${plain(task.title)}`));
+    undoToast(`Deleted: ${deleted.task.title}`, () => undoTaskDeletion(deleted));
+    return io.writeLine(red(`✗ Task #${id} deleted: ${plain(deleted.task.title)}`));
   }
   if (kind === "project") {
     const project = await recorded(

@@ -1,12 +1,12 @@
 // The terminal's changes to ZandrelDB. Each runs in one transaction with the changes it queues for
 // the companion server, and reads what it decides on inside that transaction, so two commands
 // entered quickly one after the other cannot both act on what they saw before either ran.
+import { takeTaskAway, type DeletedTask } from "../engine/task-restore";
 import { withOutbox } from "../server-link/outbox";
 import {
   sendSessionCreation,
   sendSessionUpdate,
   sendTaskCreation,
-  sendTaskDeletion,
   sendTaskUpdate,
 } from "../server-link/write-through";
 import { db } from "../store/db";
@@ -102,14 +102,9 @@ export function setTaskStatus(id: Id, status: TaskStatus): Promise<Stored<Task> 
 }
 
 /** The deletion is queued first; the task's sessions go with it. Undefined for a missing task. */
-export function removeTask(id: Id): Promise<Stored<Task> | undefined> {
+export function removeTask(id: Id): Promise<DeletedTask | undefined> {
   return withOutbox([db.tasks, db.sessions], async () => {
     const task = await readTask(id);
-    if (!task) return undefined;
-    await sendTaskDeletion(id);
-    await db.sessions.where("taskId").equals(id).delete();
-    await db.tasks.delete(id);
-    return task;
+    return task && takeTaskAway(task);
   });
 }
-

@@ -10,7 +10,7 @@ import type { Stored, Task, TaskStatus } from "../../store/types";
 import { resetDatabase } from "../../test/fixtures";
 import { serverProject, serverTask } from "../../test/server-records";
 
-vi.mock("../../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() } }));
+vi.mock("../../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() }, undoToast: vi.fn() }));
 vi.mock("../../frame/sound/cues", async (original) => Object.fromEntries(Object.keys(await original()).map((name) => [name, vi.fn()])));
 const { createTask } = await import("../tasks/create-task");
 const { deleteTask } = await import("../tasks/task-actions");

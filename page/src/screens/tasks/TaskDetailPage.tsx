@@ -215,7 +215,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
             ) : task.description ? (
               <MarkdownView text={task.description} />
             ) : (
-              <p className="text-sm text-muted-foreground/60 italic">No description provided.</p>
+              <p className="text-sm text-muted-foreground italic">No description provided.</p>
             )}
           </div>
         </section>
@@ -224,7 +224,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
         <TaskActivityList entries={activity} />
       </div>
       <aside className="flex flex-col gap-6 lg:col-span-4">
-        <SessionTimeline sessions={sessions} />
+        <SessionTimeline task={task} sessions={sessions} />
         <TagEditor task={task} />
         <section aria-label="Total Time" className="flex flex-col gap-2 bg-card p-4">
           <h2 className={cardLabel}>Total Time</h2>

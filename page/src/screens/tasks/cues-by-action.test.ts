@@ -7,7 +7,7 @@ import { recordRequests } from "../../test/requests";
 
 const cueNames = ["playSuccessChime", "playClick", "playTimerStart", "playTimerPause", "playComplete", "playError", "playDelete", "playReminder"] as const;
 vi.mock("../../frame/sound/cues", () => Object.fromEntries(cueNames.map((name) => [name, vi.fn()])));
-vi.mock("../../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() } }));
+vi.mock("../../frame/toast", () => ({ toast: { success: vi.fn(), info: vi.fn(), error: vi.fn(), plain: vi.fn() }, undoToast: vi.fn() }));
 const cues = await import("../../frame/sound/cues");
 const { createTask } = await import("./create-task");
 const { createBulkTasks } = await import("./bulk");

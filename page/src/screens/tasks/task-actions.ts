@@ -1,11 +1,12 @@
 // What the task card's actions do, with their feedback in order: local write, write-through,
 // cue, toast, notification, activity entry.
 import { changeTaskStatus, spacedStatus } from "../../engine/status";
+import { takeTaskAway } from "../../engine/task-restore";
 import { pauseTask, startTask } from "../../engine/time-tracking";
+import { undoTaskDeletion } from "../../frame/undo-task-deletion";
 import { playClick, playComplete, playDelete, playTimerPause, playTimerStart } from "../../frame/sound/cues";
-import { toast } from "../../frame/toast";
+import { toast, undoToast } from "../../frame/toast";
 import { withOutbox } from "../../server-link/outbox";
-import { sendTaskDeletion } from "../../server-link/write-through";
 import { logActivity } from "../../store/activity";
 import { db } from "../../store/db";
 import { unmovedTask } from "../../store/queries";
@@ -41,16 +42,11 @@ export async function pauseTimerFromCard(task: Stored<Task>): Promise<void> {
   toast.info("Timer paused");
 }
 
-/** The task's sessions and the task go, with the deletion queued for the server, in one transaction. */
+/** The task's sessions and the task go, with the deletion queued for the server, in one transaction; "Undo" puts them back. */
 export async function deleteTask(task: Stored<Task>): Promise<void> {
-  await withOutbox([db.tasks, db.sessions], async () => {
-    await unmovedTask(task);
-    await sendTaskDeletion(task.id);
-    await db.sessions.where("taskId").equals(task.id).delete();
-    await db.tasks.delete(task.id);
-  });
+  const deleted = await withOutbox([db.tasks, db.sessions], async () => takeTaskAway(await unmovedTask(task)));
   playDelete();
-  toast.success("Task deleted");
+  undoToast("Task deleted", () => undoTaskDeletion(deleted));
   quietly(addNotification("Task Deleted", task.title, "warning"));
   quietly(logActivity("task_deleted", `Deleted: ${task.title}`, { entityType: "task" }));
 }

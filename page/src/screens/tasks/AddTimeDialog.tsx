@@ -1,0 +1,76 @@
+import { useState } from "react";
+import { addSession } from "../../engine/session-corrections";
+import { Button } from "../../frame/kit/button";
+import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle, DialogTrigger } from "../../frame/kit/dialog";
+import { Icon } from "../../frame/kit/Icon";
+import { toast } from "../../frame/toast";
+import type { Stored, Task } from "../../store/types";
+import { SessionDateField, SessionTextField } from "./SessionFields";
+import { correctionFailed } from "./session-feedback";
+import { endFieldOf, useSessionForm } from "./useSessionForm";
+
+/** "Add time": a closed session of time already spent on the task, from a start and an end or a duration. */
+export function AddTimeButton({ task }: { task: Stored<Task> }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <Dialog open={open} onOpenChange={setOpen}>
+      <DialogTrigger asChild>
+        <Button type="button" variant="outline" size="sm" className="self-start">
+          <Icon name="more_time" size={16} />
+          Add time
+        </Button>
+      </DialogTrigger>
+      <DialogContent data-slot="session-dialog">
+        <DialogTitle>Add time</DialogTitle>
+        <DialogDescription className="text-xs text-muted-foreground">Times on the 24-hour clock, HH:MM; give an end or a duration.</DialogDescription>
+        <AddTimeForm task={task} onClose={() => setOpen(false)} />
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function AddTimeForm({ task, onClose }: { task: Stored<Task>; onClose(): void }) {
+  const { form, set, shown, span, refusedWith } = useSessionForm(task.id);
+  const [saving, setSaving] = useState(false);
+  const save = async () => {
+    if (!span || saving) return;
+    setSaving(true);
+    try {
+      const result = await addSession(task, span, endFieldOf(form));
+      if (!result.ok) return refusedWith(result.errors);
+      toast.success("Time added");
+      onClose();
+    } catch (error) {
+      correctionFailed(error);
+      onClose();
+    } finally {
+      setSaving(false);
+    }
+  };
+  return (
+    <form
+      className="grid gap-3"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void save();
+      }}
+    >
+      <SessionDateField value={form.date} onText={(text) => set("date", text)} error={shown.date} />
+      <SessionTextField label="Start" hint="HH:MM" inputMode="numeric" value={form.start} onText={(text) => set("start", text)} error={shown.start} />
+      <div className="grid grid-cols-2 gap-3">
+        <SessionTextField label="End" hint="HH:MM" inputMode="numeric" value={form.end ?? ""} onText={(text) => set("end", text)} error={shown.end} />
+        <SessionTextField label="Duration" hint="1h30m" value={form.duration ?? ""} onText={(text) => set("duration", text)} error={shown.duration} />
+      </div>
+      <div className="flex justify-end gap-2">
+        <DialogClose asChild>
+          <Button type="button" variant="outline">
+            Cancel
+          </Button>
+        </DialogClose>
+        <Button type="submit" disabled={!span || saving}>
+          Save
+        </Button>
+      </div>
+    </form>
+  );
+}
