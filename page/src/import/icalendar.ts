@@ -39,17 +39,15 @@ function syntaxLine(file: string, message: string): number {
   return found?.line ?? lines.filter((l) => l.text.trim()).at(-1)?.line ?? 1;
 }
 
-/** The line of `property` inside the `nth` component named `name` (or of its BEGIN). */
-function propertyLine(file: string, name: string, nth: number, property?: string): number {
-  const lines = unfoldedLines(file);
+/** The unfolded line of `property` inside the `nth` component named `name` (or its BEGIN line). */
+function propertyAt(lines: { text: string; line: number }[], name: string, nth: number, property?: string) {
   const begins = lines.filter((l) => l.text.toUpperCase() === `BEGIN:${name.toUpperCase()}`);
   const begin = begins[nth];
-  if (!begin) return 1;
-  if (!property) return begin.line;
-  const from = lines.indexOf(begin);
+  if (!begin || !property) return begin;
   const upper = property.toUpperCase();
-  const found = lines.slice(from).find((l) => l.text.toUpperCase().startsWith(`${upper}:`) || l.text.toUpperCase().startsWith(`${upper};`));
-  return found?.line ?? begin.line;
+  const rest = lines.slice(lines.indexOf(begin));
+  const end = rest.findIndex((l) => l.text.toUpperCase() === `END:${name.toUpperCase()}`);
+  return rest.slice(0, end < 0 ? undefined : end).find((l) => l.text.toUpperCase().startsWith(`${upper}:`) || l.text.toUpperCase().startsWith(`${upper};`)) ?? begin;
 }
 
 function withTimezones<T>(calendar: ICAL.Component, work: () => T): T {
@@ -71,6 +69,8 @@ export function readICalendar(file: string): ImportPlan {
     throw new ImportFileError(syntaxLine(file, message), message);
   }
   if (calendar.name !== "vcalendar") throw new ImportFileError(1, "the file does not begin with BEGIN:VCALENDAR");
+  const lines = unfoldedLines(file);
+  const lineOf = (name: string, nth: number, property?: string) => propertyAt(lines, name, nth, property)?.line ?? 1;
   return withTimezones(calendar, () => {
     const plan = emptyPlan("icalendar");
     const related: { task: string; title: string; on: string; type: string }[] = [];
@@ -111,7 +111,9 @@ export function readICalendar(file: string): ImportPlan {
         if (modified) task.updatedAt = modified.toJSDate();
         const rule = read("rrule", () => todo.getFirstPropertyValue("rrule") as ICAL.Recur | null);
         if (rule) {
-          const repeat = checkedRepeat(rule.toString());
+          // The rule as the file spells it: ical.js would write its parts in an order of its own.
+          const spelled = propertyAt(lines, "vtodo", nth, "rrule")?.text.replace(/^[^:]*:/, "") ?? rule.toString();
+          const repeat = checkedRepeat(spelled);
           if (repeat) task.repeat = repeat;
           else plan.skipped.push({ what: `repeat rule of ${taskLabel(title)}`, reason: `"${rule.toString()}" cannot be read; the task is imported without it` });
         }
@@ -120,7 +122,7 @@ export function readICalendar(file: string): ImportPlan {
         }
         plan.tasks.push(task);
       } catch (error) {
-        throw new ImportFileError(propertyLine(file, "vtodo", nth, property), error instanceof Error ? error.message : String(error));
+        throw new ImportFileError(lineOf("vtodo", nth, property), error instanceof Error ? error.message : String(error));
       }
     });
 
@@ -152,7 +154,7 @@ export function readICalendar(file: string): ImportPlan {
         if (!(end > start)) return plan.skipped.push({ what, reason: "has no length" });
         plan.sessions.push({ sourceId: uid, taskTitle: title, start, end, fromEvent: true });
       } catch (error) {
-        throw new ImportFileError(propertyLine(file, "vevent", nth, property), error instanceof Error ? error.message : String(error));
+        throw new ImportFileError(lineOf("vevent", nth, property), error instanceof Error ? error.message : String(error));
       }
     });
     return plan;

@@ -1,13 +1,15 @@
-// Repeat rules as tasks keep them: RFC 5545 RRULE text without the "RRULE:" prefix, checked and
-// written in one spelling by rrule.
+// Repeat rules as tasks keep them: RFC 5545 RRULE text without the "RRULE:" prefix, checked by
+// rrule and kept as the file spells it.
 import { RRule } from "rrule";
 
-/** The rule in its usual spelling, or nothing when the text is not a rule with a frequency. */
+/** The rule, or nothing when the text is not a rule with a frequency. */
 export function checkedRepeat(text: string): string | undefined {
   try {
-    const options = RRule.parseString(text.trim().replace(/^RRULE:/i, ""));
-    if (options.freq === undefined) return undefined;
-    return new RRule(options).toString().replace(/^RRULE:/, "");
+    const rule = text.trim().replace(/^RRULE:/i, "");
+    const options = RRule.parseString(rule);
+    // Building the rule checks what parsing lets through, such as a missing frequency.
+    new RRule(options);
+    return options.freq === undefined ? undefined : rule;
   } catch {
     return undefined;
   }
