@@ -86,8 +86,9 @@ describe("writing an import", () => {
     expect(outcomeSummary(await previewImport(plan, { events: true }))).toBe("4 tasks, 0 projects, 2 sessions, 1 dependency");
   });
 
-  it("writes nothing when any part fails", async () => {
-    vi.spyOn(db.sessions, "add").mockImplementationOnce(() => Promise.reject(new Error("disk full")));
+  it("writes nothing when any part fails, even the last", async () => {
+    const fail = (() => Promise.reject(new Error("disk full"))) as unknown as typeof db.activityLogs.add;
+    vi.spyOn(db.activityLogs, "add").mockImplementationOnce(fail);
     await expect(writeImport(planOf("timesheet.csv"), noEvents, "timesheet.csv")).rejects.toThrow("disk full");
     expect([await db.tasks.count(), await db.projects.count(), await db.sessions.count(), await db.importSources.count(), await db.outbox.count(), await db.activityLogs.count()]).toEqual([0, 0, 0, 0, 0, 0]);
   });
