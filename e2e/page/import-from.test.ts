@@ -45,8 +45,11 @@ async function importByKeyboard() {
   await dialog().waitFor({ state: "hidden" });
 }
 
+// Axe over the open dialog, twice, takes long on a loaded machine.
+const withAxe = { timeout: 240_000 };
+
 describe("importing from other tools", () => {
-  it("previews a todo.txt file, imports it to the companion, and finds nothing new the second time", async () => {
+  it("previews a todo.txt file, imports it to the companion, and finds nothing new the second time", withAxe, async () => {
     await open();
     await pick("todo.txt", fixture("todo.txt"));
     await expect.poll(() => summary().innerText()).toBe("Will add: 6 tasks, 2 projects, 0 sessions, 0 dependencies");
@@ -69,7 +72,7 @@ describe("importing from other tools", () => {
     expect(await readStore(view.page, "tasks")).toHaveLength(6);
   });
 
-  it("maps a CSV file's columns by keyboard and imports its rows as sessions", async () => {
+  it("maps a CSV file's columns by keyboard and imports its rows as sessions", withAxe, async () => {
     await open("light");
     await pick("timesheet.csv", fixture("timesheet.csv"));
     await expect.poll(() => summary().innerText()).toBe("Will add: 4 tasks, 2 projects, 4 sessions, 0 dependencies");

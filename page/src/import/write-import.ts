@@ -134,10 +134,12 @@ export function writeImport(plan: ImportPlan, options: ImportOptions, fileName: 
       // A session names the first task of its title: the file's own before one stored earlier.
       if (!byTitle.has(planned.title) || planned.sourceId) byTitle.set(planned.title, id);
     }
+    const waitsFor = new Map<string, string[]>();
+    for (const d of plan.dependencies) waitsFor.set(d.task, [...(waitsFor.get(d.task) ?? []), d.dependsOn]);
     let dependencies = 0;
-    for (const task of made) {
-      const source = resolved.tasks[made.indexOf(task)]!.sourceId;
-      const on = plan.dependencies.filter((d) => source && d.task === source).map((d) => bySource.get(d.dependsOn)).filter((id): id is Id => id !== undefined && id !== task.id);
+    for (const [i, task] of made.entries()) {
+      const source = resolved.tasks[i]!.sourceId;
+      const on = (source ? (waitsFor.get(source) ?? []) : []).map((s) => bySource.get(s)).filter((id): id is Id => id !== undefined && id !== task.id);
       task.dependencies = [...new Set(on)];
       dependencies += task.dependencies.length;
       if (task.dependencies.length) await db.tasks.update(task.id, { dependencies: task.dependencies });
