@@ -5,7 +5,6 @@ import { browserPage } from "../support/browser-page";
 import { startCompanion, type Companion } from "../support/companion";
 import { repositoryRoot } from "../support/paths";
 import { readStore, seed } from "../support/seed";
-import { toast } from "../support/typing";
 
 // "IMPORT_FROM" in Chromium against the real companion: a file picked in the dialog's file input,
 // its preview, the import, and the same file again.
@@ -39,6 +38,10 @@ async function pick(name: string, contents: Buffer) {
   await dialog().getByLabel("Choose a file to import").setInputFiles({ name, mimeType: "application/octet-stream", buffer: contents });
 }
 
+/** The import's activity entries: the title and the counts. */
+const imports = async () =>
+  (await readStore<{ action: string; title: string; detail: string }>(view.page, "activityLogs")).filter((e) => e.action === "data_imported_from").map((e) => `${e.title}: ${e.detail}`);
+
 async function importByKeyboard() {
   await dialog().getByRole("button", { name: "Import", exact: true }).focus();
   await view.page.keyboard.press("Enter");
@@ -60,14 +63,14 @@ describe("importing from other tools", () => {
       expect(await axeFindings(view.page, { include: "[role=dialog]" })).toEqual([]);
     }
     await importByKeyboard();
-    await toast(view.page, "Imported todo.txt: 6 tasks, 2 projects, 0 sessions, 0 dependencies").waitFor();
+    await expect.poll(() => imports()).toEqual(["Imported todo.txt (todo.txt): 6 tasks, 2 projects, 0 sessions, 0 dependencies"]);
 
     const titles = async () => ((await api("/api/tasks")) as { title: string }[]).map((t) => t.title).sort();
     await expect.poll(titles).toEqual(["Buy stamps", "Buy stamps", "Call the plumber about the leak", "Renew the passport", "Return the library books", "Sort the photo library"]);
     await expect.poll(async () => ((await api("/api/projects")) as { name: string }[]).map((p) => p.name).sort()).toEqual(["Admin", "House"]);
 
     await pick("todo.txt", fixture("todo.txt"));
-    await expect.poll(() => summary().innerText()).toBe("Will add: 0 tasks, 0 projects, 0 sessions, 0 dependencies\n6 already imported: left as they are.");
+    await expect.poll(async () => (await summary().innerText()).replace(/\s+/g, " ")).toBe("Will add: 0 tasks, 0 projects, 0 sessions, 0 dependencies 6 already imported: left as they are.");
     await view.page.keyboard.press("Escape");
     expect(await readStore(view.page, "tasks")).toHaveLength(6);
   });
@@ -86,7 +89,7 @@ describe("importing from other tools", () => {
     await expect.poll(() => summary().innerText()).toBe("Will add: 2 tasks, 2 projects, 4 sessions, 0 dependencies");
     expect(await axeFindings(view.page, { include: "[role=dialog]" })).toEqual([]);
     await importByKeyboard();
-    await toast(view.page, "Imported timesheet.csv: 2 tasks, 2 projects, 4 sessions, 0 dependencies").waitFor();
+    await expect.poll(() => imports()).toEqual(["Imported timesheet.csv (time-tracker CSV): 2 tasks, 2 projects, 4 sessions, 0 dependencies"]);
     await expect.poll(async () => ((await api("/api/sessions")) as unknown[]).length).toBe(4);
     expect((await readStore<{ title: string }>(view.page, "tasks")).map((t) => t.title).sort()).toEqual(["Grants", "Ops"]);
   });
