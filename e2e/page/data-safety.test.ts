@@ -52,7 +52,7 @@ const readAll = async () => Object.fromEntries(await Promise.all(tables.map(asyn
 async function importFile(name: string, contents: string) {
   const chooser = page.waitForEvent("filechooser");
   // By keyboard: the export's toast may lie over the button.
-  await page.getByRole("button", { name: "IMPORT" }).focus();
+  await page.getByRole("button", { name: "IMPORT", exact: true }).focus();
   await page.keyboard.press("Enter");
   await (await chooser).setFiles({ name, mimeType: "application/json", buffer: Buffer.from(contents) });
 }

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace zandrel {
@@ -86,13 +87,25 @@ void onOpenResponse(GtkNativeDialog* dialog, int response, gpointer data) {
     call->resolve(Json{{"name", name}, {"contents", std::move(text)}});
 }
 
-void chooseFileToOpen(CommandCall call) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Import", programWindow(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+void addFilter(GtkFileChooserNative* chooser, const char* name, std::initializer_list<const char*> patterns) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, name);
+    for (const char* pattern : patterns) gtk_file_filter_add_pattern(filter, pattern);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+}
+
+// `otherTools`: the files other trackers write, for "IMPORT_FROM"; else the data file's JSON.
+void chooseFileToOpen(CommandCall call, bool otherTools) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(otherTools ? "Import from another tool" : "Import", programWindow(),
+                                                                GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    GtkFileFilter* json = gtk_file_filter_new();
-    gtk_file_filter_set_name(json, "JSON files");
-    gtk_file_filter_add_pattern(json, "*.json");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), json);
+    if (otherTools) {
+        addFilter(chooser, "Task and time files", {"*.json", "*.txt", "*.ics", "*.csv"});
+        // The format is told from the content, so a file of any name may be picked.
+        addFilter(chooser, "All files", {"*"});
+    } else {
+        addFilter(chooser, "JSON files", {"*.json"});
+    }
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir());
     g_signal_connect(chooser, "response", G_CALLBACK(onOpenResponse), new CommandCall(std::move(call)));
@@ -102,7 +115,10 @@ void chooseFileToOpen(CommandCall call) {
 }  // namespace
 
 void FileService::call(std::string_view command, const Json& args, CommandCall call) {
-    if (command == "open_text") return chooseFileToOpen(std::move(call));
+    if (command == "open_text") {
+        auto kind = args.find("kind");
+        return chooseFileToOpen(std::move(call), kind != args.end() && kind->is_string() && kind->get<std::string>() == "other-tools");
+    }
     if (command != "save_text") return call.reject("unknown command " + std::string(command));
     auto name = args.find("suggestedName");
     auto contents = args.find("contents");

@@ -2,7 +2,8 @@
 // Saving a file the page made (an export) where the user chooses, with the desktop's file chooser.
 // `save_text` takes the suggested file name and the text; it answers the chosen path once written,
 // null when the user cancels, or the error of a write that failed (the old file, if any, intact).
-// `open_text` lets the user pick a JSON file and answers its name and text, or null when the user
+// `open_text` lets the user pick a JSON file (with `kind` "other-tools": a file another tracker
+// wrote, of any name) and answers its name and text, or null when the user
 // cancels; a file that is not UTF-8 text is refused.
 
 #include "service.hpp"

@@ -62,9 +62,11 @@ async function clearEverywhere(alsoCleared: Table[], work: () => Promise<void>):
   own.add(origin);
   awaitingEcho.add(origin);
   try {
-    await withOutbox([db.tasks, db.projects, db.sessions, ...alsoCleared], async () => {
+    // What was imported from other tools goes with the records it became: ids may be given again.
+    const cleared = [db.tasks, db.projects, db.sessions, db.importSources, ...alsoCleared];
+    await withOutbox(cleared, async () => {
       await db.outbox.filter((entry) => entry.table !== undefined).delete();
-      for (const table of [db.tasks, db.projects, db.sessions, ...alsoCleared]) await table.clear();
+      for (const table of cleared) await table.clear();
       await sendClearData(origin);
       await work();
     });

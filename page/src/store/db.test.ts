@@ -26,11 +26,11 @@ function olderDatabase(name: string, version: number) {
 }
 
 describe("ZandrelDB schema", () => {
-  it("creates the six tables of version 4 unchanged, the outbox and sync notes of version 5, and the kept totals of version 6", async () => {
+  it("creates the six tables of version 4 unchanged, the outbox and sync notes of version 5, the kept totals of version 6 and the import sources of version 7", async () => {
     const database = track(new ZandrelDB(freshName()));
     await database.open();
     expect(database.verno).toBe(currentSchemaVersion);
-    expect(currentSchemaVersion).toBe(6);
+    expect(currentSchemaVersion).toBe(7);
     const shape = Object.fromEntries(
       database.tables.map((t) => [
         t.name,
@@ -51,6 +51,7 @@ describe("ZandrelDB schema", () => {
       syncState: "key",
       sessionTotals: "taskId, running",
       timeTotals: "key",
+      importSources: "key, table, recordId",
     });
   });
 

@@ -1,6 +1,6 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
 import { computeKeptTotals, restoreMissingTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsTable, type SessionTotal, type TimeTotal } from "./session-totals";
-import type { ActivityLog, AppNotification, OutboxEntry, Project, Session, SettingEntry, Task } from "./types";
+import type { ActivityLog, AppNotification, ImportSource, OutboxEntry, Project, Session, SettingEntry, Task } from "./types";
 import { defaultProjectType } from "./types";
 
 export const databaseName = "ZandrelDB";
@@ -51,6 +51,9 @@ export const schemaVersions: readonly SchemaVersion[] = [
     // A database from before starts with them computed.
     upgrade: computeKeptTotals,
   },
+  // Which record each imported record of another tool became, so importing a file again adds
+  // only what is new (import/write-import.ts).
+  { version: 7, stores: { importSources: "key, table, recordId" } },
 ];
 
 export const currentSchemaVersion = schemaVersions.length;
@@ -66,6 +69,7 @@ export class ZandrelDB extends Dexie {
   syncState!: EntityTable<{ key: string; value: unknown }, "key">;
   sessionTotals!: EntityTable<SessionTotal, "taskId">;
   timeTotals!: EntityTable<TimeTotal, "key">;
+  importSources!: EntityTable<ImportSource, "key">;
 
   constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
     super(name, options);

@@ -38,6 +38,8 @@ export interface Task {
   dueDate?: Date;
   /** Milliseconds; 0 reads as no estimate. */
   estimatedTime?: number;
+  /** RFC 5545 RRULE text without "RRULE:"; absent or null: the task does not repeat. */
+  repeat?: string | null;
   createdAt: Date;
   updatedAt: Date;
 }
@@ -105,4 +107,11 @@ export interface OutboxEntry {
   recordId?: Id;
   /** The record's creation: answered with 409 when the server holds another record under the id. */
   creation?: boolean;
+}
+
+/** A record imported from another tool: `key` is the format and the record's id there. */
+export interface ImportSource {
+  key: string;
+  table: "tasks" | "sessions";
+  recordId: Id;
 }

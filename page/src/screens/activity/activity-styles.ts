@@ -28,6 +28,7 @@ export const activityStyles: Readonly<Record<string, ActivityStyle>> = {
   settings_saved: { icon: "settings", color: "#de8eff" },
   data_seeded: { icon: "database", color: "#de8eff" },
   data_cleared: { icon: "delete_sweep", color: "#ff6e84" },
+  data_imported_from: { icon: "upload_file", color: "#69fd5d" },
   task_linked: { icon: "link", color: "#00fbfb" },
   task_unlinked: { icon: "link_off", color: "#484847" },
   dependency_added: { icon: "account_tree", color: "#00fbfb" },

@@ -68,4 +68,4 @@ export async function sessionsCsv(
 }
 
 /** "zandrel-sessions-2026-12-15.csv". */
-export const exportFileName = (kind: "sessions" | "data" | "all", extension: "csv" | "json", day: Date = new Date()) => `zandrel-${kind}-${localDate(day)}.${extension}`;
+export const exportFileName = (kind: "sessions" | "data" | "all" | "tasks", extension: "csv" | "json" | "ics", day: Date = new Date()) => `zandrel-${kind}-${localDate(day)}.${extension}`;

@@ -18,6 +18,8 @@ import type { DataRecords } from "../../store/data-file";
 import { checkBackup, exportAll, replaceAndReload } from "./data-safety";
 import { useLastBackup } from "./last-backup";
 import { backupDate, countsSummary, errorText } from "./recovery";
+import { ExportIcs } from "./ExportIcs";
+import { ImportFrom } from "./ImportFrom";
 import { Section } from "./Section";
 
 /** A replacement waiting for the user's confirmation. */
@@ -96,12 +98,16 @@ export function DataSafety() {
   return (
     <Section title="DATA_SAFETY" accent="var(--secondary)">
       <p className="text-[10px] text-muted-foreground">
-        Save all data to a file, or replace it with a file or an automatic backup. {native ? "Backups are taken when Zandrel ends and once a day." : "Backups are kept by the desktop program."}
+        Save all data to a file, or replace it with a file or an automatic backup. Bring in another tool's tasks and time, or save them as a calendar. {native ? "Backups are taken when Zandrel ends and once a day." : "Backups are kept by the desktop program."}
       </p>
       <div className="flex flex-wrap gap-2">
         <button type="button" className={buttonClass} onClick={() => void exportAll()}>EXPORT_ALL</button>
         <button type="button" className={buttonClass} onClick={() => void importFile()}>IMPORT</button>
         <button type="button" className={buttonClass} disabled={!native} onClick={() => void showBackups()}>RESTORE_BACKUP</button>
+      </div>
+      <div className="flex flex-wrap gap-2">
+        <ImportFrom className="flex-1" />
+        <ExportIcs />
       </div>
       {native && lastBackup !== undefined && (
         <p className="text-[10px] text-muted-foreground" data-slot="last-backup">
