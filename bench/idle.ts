@@ -63,33 +63,28 @@ try {
   const session = await driver.newSession(webdriverProgram);
   const shown = shownIn(session);
   await waitUntil(async () => (await session.url()).endsWith("/dashboard") || undefined, "the dashboard");
-  // The first click that plays a cue, once the page has settled.
-  await shown(`return !!document.querySelector('[aria-label="Toggle light/dark mode"]')`, "the theme toggle");
-  await pause(settle);
+  await shown(`return !!document.querySelector('[aria-label="Toggle light/dark mode"]')`, "the dashboard drawn");
+  const empty = await idle("dashboard, no timer", webdriverProgram);
+  await waitUntil(() => fetch("http://localhost:3456/api/status").then((r) => r.json()).then((s: { listeners: number }) => (s.listeners > 0 ? true : undefined), () => undefined), "the window's event stream", 120_000);
+  const client = new StdioClient({ XDG_DATA_HOME: data });
+  const [task] = (await client.call("create_tasks", { tasks: [{ title: "Idle timer" }] })).tasks as { id: number }[];
+  await shown(`return [...document.querySelectorAll("[data-slot=task-card]")].some((c) => c.textContent.includes("Idle timer"))`, "the task's card");
+  await client.call("start_timer", { task_id: task!.id });
+  await shown(`return !!document.querySelector('[aria-label="Timers"] button[aria-label="Pause Idle timer"]')`, "the running timer");
+  await idle("dashboard, one timer running", webdriverProgram);
+  await client.call("stop_timer", { task_id: task!.id });
+  console.log(`${"memory against the bare window, empty".padEnd(44)} +${(empty - floorMemory).toFixed(0)} MiB`);
+  // The first click that plays a cue.
   const toggle = '[aria-label="Toggle light/dark mode"]';
   const first = await clickTime(session, toggle);
   const second = await clickTime(session, toggle);
   console.log(`${"first click with a sound cue (theme toggle)".padEnd(44)} ${first.toFixed(0).padStart(6)} ms of script (the next: ${second.toFixed(0)} ms)`);
 
-  const empty = await idle("dashboard, no timer", webdriverProgram);
   const terminal = `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "k", ctrlKey: true, bubbles: true })); return null`;
   await session.execute(terminal);
   await shown(`return !!document.querySelector(".xterm-rows")`, "the terminal");
   await idle("terminal open, no timer", webdriverProgram);
-  await session.execute(terminal);
-  await shown(`return !document.querySelector(".xterm-rows")`, "the terminal closed");
 
-  await waitUntil(() => fetch("http://localhost:3456/api/status").then((r) => r.json()).then((s: { listeners: number }) => (s.listeners > 0 ? true : undefined), () => undefined), "the window's event stream", 120_000);
-  const client = new StdioClient({ XDG_DATA_HOME: data });
-  const [task] = (await client.call("create_tasks", { tasks: [{ title: "Idle timer" }] })).tasks as { id: number }[];
-  await client.call("start_timer", { task_id: task!.id });
-  // Not asked of the page meanwhile: a window that animates at every frame may not answer for minutes.
-  await pause(10);
-  await idle("dashboard, one timer running", webdriverProgram);
-  const running = await Promise.race([session.execute<boolean>(`return !!document.querySelector('[aria-label="Timers"] button[aria-label="Pause Idle timer"]')`), pause(30).then(() => "no answer in 30 s")]);
-  console.log(`${"  the timer shows in the timer bar".padEnd(44)} ${running}`);
-  await client.call("stop_timer", { task_id: task!.id });
-  console.log(`${"memory against the bare window, empty".padEnd(44)} +${(empty - floorMemory).toFixed(0)} MiB`);
   // A window or a server that does not answer its close in time is ended with the driver.
   await Promise.race([Promise.all([client.close(), session.close()]), pause(10)]).catch(() => undefined);
 } finally {
