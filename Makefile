@@ -136,6 +136,8 @@ bench: deps page host
 	scripts/with-display.sh npx tsx bench/analytics.ts
 	scripts/with-display.sh npx tsx bench/admin.ts
 	scripts/with-display.sh npx tsx bench/startup.ts
+	scripts/with-display.sh npx tsx bench/idle.ts
+	scripts/with-display.sh npx tsx bench/terminal-host.ts
 
 clean:
 	rm -rf build dist

@@ -4,10 +4,10 @@
 //
 // Time: from the program's process start (the kernel's record of it) to the page's first painted
 // frame (the mark "zandrel:first-frame"), and with the 2k data set to the dashboard's first cards
-// painted ("zandrel:first-cards"). Memory: resident set of the program plus its WebKit
+// painted ("zandrel:first-cards"). Memory: proportional set size of the program plus its WebKit
 // processes, one second after that frame.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { hostBuildDir, webdriverProgram } from "../e2e/support/paths";
@@ -15,56 +15,10 @@ import { waitUntil } from "../e2e/support/processes";
 import { startWebDriver, type WebDriverSession } from "../e2e/support/webdriver";
 import { firstCardsMark } from "../page/src/frame/firstFrame";
 import { fillDatabase } from "./data-set";
+import { median, pidOf, processStartEpochMs, programProcesses, pssKiB } from "./process-tree";
 
 const runs = Number(process.env.BENCH_RUNS ?? 7);
 const floorProgram = `${hostBuildDir}/bench_floor`;
-
-const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
-const bootTimeMs = Number(readFileSync("/proc/stat", "utf8").match(/^btime (\d+)$/m)![1]) * 1000;
-
-function stat(pid: number) {
-  // Fields after the command name, which is in parentheses and may hold spaces.
-  const text = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
-  return { ppid: Number(fields[1]), startTicks: Number(fields[19]) };
-}
-
-function processStartEpochMs(pid: number) {
-  return bootTimeMs + (stat(pid).startTicks * 1000) / clockTicks;
-}
-
-function descendantsAndSelf(root: number): number[] {
-  const parents = new Map<number, number>();
-  for (const entry of readdirSync("/proc")) {
-    const pid = Number(entry);
-    if (!pid) continue;
-    try {
-      parents.set(pid, stat(pid).ppid);
-    } catch {
-      // the process ended while we looked
-    }
-  }
-  const found = [root];
-  for (let i = 0; i < found.length; i++) for (const [pid, ppid] of parents) if (ppid === found[i]) found.push(pid);
-  return found;
-}
-
-function residentKiB(pids: number[]) {
-  let total = 0;
-  for (const pid of pids) {
-    try {
-      total += Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+) kB$/m)?.[1] ?? 0);
-    } catch {
-      // ended
-    }
-  }
-  return total;
-}
-
-function pidOf(program: string): number {
-  const out = execFileSync("pgrep", ["-n", "-f", `^${program} --automation`], { encoding: "utf8" });
-  return Number(out.trim());
-}
 
 /** When the page painted the frame it marked `mark`, in epoch milliseconds. */
 async function markEpochMs(session: WebDriverSession, mark: string) {
@@ -89,15 +43,13 @@ async function measure(driver: Driver, program: string, mark = "zandrel:first-fr
     const pid = pidOf(program);
     const startupMs = frame - processStartEpochMs(pid);
     await new Promise((r) => setTimeout(r, 1000));
-    const memoryKiB = residentKiB(descendantsAndSelf(pid));
+    const memoryKiB = pssKiB(programProcesses(pid));
     return { startupMs, memoryKiB };
   } finally {
     await session.close().catch(() => undefined);
     await new Promise((r) => setTimeout(r, 300));
   }
 }
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 function homeFor(home: string) {
   return { ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") };
@@ -126,7 +78,7 @@ async function main() {
   let driver = await startWebDriver(homeFor(empty));
   try {
     const [zandrel, floor] = await series(driver, [{ program: webdriverProgram }, { program: floorProgram }]);
-    console.log(`start-up to a painted frame and resident memory (median of ${runs} runs, process clock ±10 ms)`);
+    console.log(`start-up to a painted frame and memory (PSS) (median of ${runs} runs, process clock ±10 ms)`);
     console.log(row("floor: bare window, first frame", floor!));
     console.log(row("zandrel, empty: first frame", zandrel!));
     console.log(ratio(zandrel!, floor!));

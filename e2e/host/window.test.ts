@@ -47,6 +47,8 @@ beforeAll(async () => {
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
     XDG_CONFIG_HOME: join(home, "config"),
+    // Painted in software whatever the machine's graphics: the page then draws no backdrop blur.
+    LIBGL_ALWAYS_SOFTWARE: "1",
   });
 });
 afterAll(async () => {
@@ -237,6 +239,13 @@ describe("the frame in the real window", () => {
 
       await session.execute(`document.querySelector('button[aria-label="Open Terminal (Ctrl+K)"]').click(); return null`);
       await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("[role=dialog] [data-terminal-console]") || undefined`), "the terminal");
+      // Told by the program that it paints in software, the page dims behind the terminal without a blur.
+      expect(
+        await session.execute(
+          `const overlay = getComputedStyle(document.querySelector("[data-slot=dialog-overlay]"));
+           return [document.documentElement.dataset.rendering, overlay.backdropFilter, overlay.backgroundColor.match(/([\\d.]+)\\)$/)?.[1]];`,
+        ),
+      ).toEqual(["software", "none", "0.4"]);
     } finally {
       await session.close();
     }

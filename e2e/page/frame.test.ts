@@ -72,6 +72,33 @@ describe("theme", () => {
   });
 });
 
+describe("sound cues", () => {
+  it("sets the audio up after the first paint, so the first click with a cue only plays it", async () => {
+    // Records each audio context made, and the event being handled when it was.
+    await page.addInitScript(() => {
+      const made: { event: string; context: AudioContext }[] = [];
+      let tones = 0;
+      const Original = window.AudioContext;
+      window.AudioContext = class extends Original {
+        constructor(options?: AudioContextOptions) {
+          super(options);
+          made.push({ event: window.event?.type ?? "none", context: this });
+        }
+        override createOscillator() {
+          tones += 1;
+          return super.createOscillator();
+        }
+      };
+      Object.assign(window, { audioLog: () => ({ made: made.map((m) => m.event), tones, state: made[0]?.context.state }) });
+    });
+    const log = () => page.evaluate(() => (window as unknown as { audioLog(): { made: string[]; tones: number; state?: string } }).audioLog());
+    await open("/dashboard");
+    await expect.poll(log).toEqual({ made: ["none"], tones: 0, state: "suspended" });
+    await page.getByRole("button", { name: "Toggle light/dark mode" }).click();
+    await expect.poll(log).toEqual({ made: ["none"], tones: 1, state: "running" });
+  });
+});
+
 describe("keyboard shortcuts", () => {
   const sidebarState = () => page.locator("[data-slot=sidebar]").first().getAttribute("data-state");
   const terminalOpen = () => page.getByRole("dialog").isVisible();
@@ -313,6 +340,15 @@ describe("timer bar", () => {
     await expect.poll(clock, { timeout: 3000 }).not.toBe(first);
   });
 
+  it("pulses the running timer's icon in a few steps a second, and holds it still for reduced motion", async () => {
+    const solo: Seed = { tasks: [task(1, { title: "Solo", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 3_000 }] };
+    await open("/dashboard", solo);
+    const pulse = () => bar().locator(".pulse-active").evaluate((el) => `${getComputedStyle(el).animationName} ${getComputedStyle(el).animationTimingFunction}`);
+    expect(await pulse()).toBe("pulse-active steps(3, jump-none)");
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    expect(await pulse()).toMatch(/^none /);
+  });
+
   it("switches to expanded mode with a summary, keeps the mode after a reload, and pads the content", async () => {
     await open("/dashboard", running);
     await bar().getByRole("button", { name: "Switch to expanded mode" }).click();
@@ -459,7 +495,14 @@ describe("reminders", () => {
 
 describe("accessibility", () => {
   // The frame around the screens; each screen is checked with its own tests.
-  it.each(["dark", "light"])("the frame in the %s theme has no serious or critical violations", async (theme) => {
+  it.each([
+    ["dark", "gpu"],
+    ["light", "gpu"],
+    ["dark", "software"],
+    ["light", "software"],
+  ])("the frame in the %s theme with %s painting has no serious or critical violations", async (theme, painting) => {
+    // What the native host says before the page's first script.
+    await page.addInitScript((p) => Object.assign(window, { __ZANDREL_PAINTING__: p }), painting);
     // Answered beforehand: with a timer running, the page would otherwise ask, and the answer's toast
     // could be caught half faded in.
     await page.context().grantPermissions(["notifications"]);
@@ -477,6 +520,9 @@ describe("accessibility", () => {
     await page.waitForFunction(() => document.fonts.status === "loaded");
     const findings = () => axeFindings(page, { exclude: "[data-slot=content]" });
     expect(await findings()).toEqual([]);
+    // The top bar and the timer bar blur what is behind them on a GPU only.
+    const blurred = () => page.evaluate(() => [document.querySelector("header")!, document.querySelector("[aria-label=Timers]")!].map((el) => getComputedStyle(el).backdropFilter !== "none"));
+    expect(await blurred()).toEqual(painting === "gpu" ? [true, true] : [false, false]);
     // Expanded, the running and the paused timer show at once (the carousel shows one at a time).
     await page.getByRole("button", { name: "Switch to expanded mode" }).click();
     await page.locator("[data-timer-entry=paused]").waitFor();

@@ -4,6 +4,7 @@
 #include "identity.hpp"
 #include "language.hpp"
 #include "navigation.hpp"
+#include "painting.hpp"
 #include "storage.hpp"
 
 #include <exception>
@@ -120,6 +121,18 @@ GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction*, gpointer) no
     return nullptr;
 }
 
+// Tells the page, before its first script, whether the window is painted on a GPU or in software.
+void markPainting(WebKitWebView* view, WebKitSettings* settings) {
+    bool never = webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    auto painting = paintingOf(currentPaintingFacts(never));
+    g_debug("the page is painted %s", painting == Painting::Software ? "in software" : "on a GPU");
+    auto source = paintingScript(painting);
+    auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                          nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+    webkit_user_script_unref(script);
+}
+
 #ifdef ZANDREL_AUTOMATION
 GtkWidget* onAutomationCreateWebView(WebKitAutomationSession*, gpointer view) noexcept {
     return GTK_WIDGET(view);
@@ -146,6 +159,8 @@ WebKitWebView* createPageView(const AppContext& context, bool automation) {
                                                                 "base-cache-directory", dirs.cache.c_str(), nullptr));
     // The web context lives as long as the program; the view holds its own reference.
     auto webContext = adoptGObject(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // The window shows one local page and browses nothing: no memory cache for other pages.
+    webkit_web_context_set_cache_model(webContext.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (!isUserLanguage(g_get_language_names()[0])) {
         const char* languages[] = {fallbackPageLanguage, nullptr};
         webkit_web_context_set_preferred_languages(webContext.get(), languages);
@@ -166,6 +181,7 @@ WebKitWebView* createPageView(const AppContext& context, bool automation) {
     // the back-forward cache: a suspended page keeps its IndexedDB transactions open, and every
     // later write to the same tables would wait behind them for good.
     webkit_settings_set_enable_page_cache(settings, FALSE);
+    markPainting(view, settings);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(onCreateWebView), nullptr);
 #ifdef ZANDREL_AUTOMATION

@@ -7,6 +7,8 @@ import { repairSessionTotals } from "./store/session-totals";
 import { AppRoutes } from "./app/AppRoutes";
 import { FrameBoundary } from "./frame/ErrorBoundary";
 import { markFirstFrame } from "./frame/firstFrame";
+import { applyPainting } from "./frame/painting";
+import { prepareAudio } from "./frame/sound/cues";
 import "./frame/global.css";
 
 // Open (and upgrade) the database before the first screen reads from it; a failure is loud.
@@ -26,6 +28,8 @@ Object.assign(window, { __zandrelBackup: backupText });
 // A data router, so that a screen with unsaved edits can hold a navigation back and ask first.
 const router = createBrowserRouter([{ path: "*", element: <AppRoutes /> }]);
 
+applyPainting();
+
 const root = document.getElementById("root");
 if (!root) throw new Error("the entry document has no #root element");
 
@@ -37,3 +41,4 @@ createRoot(root).render(
   </StrictMode>,
 );
 markFirstFrame();
+prepareAudio();

@@ -11,7 +11,7 @@ import { ThemeToggle } from "../frame/ThemeToggle";
 
 export function TopBar({ terminalOpen, setTerminalOpen }: { terminalOpen: boolean; setTerminalOpen(open: boolean): void }) {
   return (
-    <header className="sticky top-0 z-30 flex h-16 shrink-0 items-center justify-between gap-4 border-b bg-background/80 px-6 backdrop-blur-md">
+    <header className="sticky top-0 z-30 flex h-16 shrink-0 items-center justify-between gap-4 border-b bg-background/80 px-6 backdrop-blur-md software:bg-background">
       <div className="flex items-center gap-4">
         <SidebarTrigger className="text-muted-foreground hover:text-primary" />
         <Separator orientation="vertical" className="h-6!" />

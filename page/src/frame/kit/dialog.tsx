@@ -17,7 +17,7 @@ export function DialogOverlay({ className, ...props }: ComponentProps<typeof Dia
   return (
     <DialogPrimitive.Overlay
       data-slot="dialog-overlay"
-      className={cn("fixed inset-0 z-50 bg-black/10 backdrop-blur-xs data-[state=open]:animate-[kit-fade-in_100ms] data-[state=closed]:animate-[kit-fade-out_100ms]", className)}
+      className={cn("fixed inset-0 z-50 bg-black/10 backdrop-blur-xs software:bg-black/40 data-[state=open]:animate-[kit-fade-in_100ms] data-[state=closed]:animate-[kit-fade-out_100ms]", className)}
       {...props}
     />
   );

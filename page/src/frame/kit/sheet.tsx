@@ -30,7 +30,7 @@ export function SheetContent({
 }: ComponentProps<typeof SheetPrimitive.Content> & { side?: keyof typeof sides; showCloseButton?: boolean }) {
   return (
     <SheetPrimitive.Portal data-slot="sheet-portal">
-      <SheetPrimitive.Overlay data-slot="sheet-overlay" className="fixed inset-0 z-50 bg-black/10 backdrop-blur-xs" />
+      <SheetPrimitive.Overlay data-slot="sheet-overlay" className="fixed inset-0 z-50 bg-black/10 backdrop-blur-xs software:bg-black/40" />
       <SheetPrimitive.Content
         data-slot="sheet-content"
         className={cn("fixed z-50 flex flex-col gap-4 bg-background shadow-lg", sides[side], className)}

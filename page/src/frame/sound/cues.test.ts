@@ -9,16 +9,30 @@ interface Played {
 }
 
 let played: Played[];
+let contexts: { state: AudioContextState }[];
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 0 });
   vi.resetModules();
   played = [];
+  contexts = [];
   // A stand-in for Web Audio that records each tone with the page time at which it started.
   const gain = { value: 0 };
   const Audio = class {
     currentTime = 0;
     destination = {};
+    state: AudioContextState = "running";
+    constructor() {
+      contexts.push(this);
+    }
+    suspend() {
+      this.state = "suspended";
+      return Promise.resolve();
+    }
+    resume() {
+      this.state = "running";
+      return Promise.resolve();
+    }
     createOscillator() {
       const oscillator = {
         type: "sine",
@@ -72,5 +86,19 @@ describe("sound cues", () => {
       playComplete();
       vi.advanceTimersByTime(1000);
     }).not.toThrow();
+  });
+
+  it("is set up suspended once the page is idle, opened by a cue and suspended again after it", async () => {
+    vi.stubGlobal("requestAnimationFrame", (run: () => void) => setTimeout(run, 16));
+    const { prepareAudio, playClick } = await import("./cues");
+    prepareAudio();
+    expect(contexts).toHaveLength(0);
+    vi.advanceTimersByTime(1000);
+    expect(contexts.map((c) => c.state)).toEqual(["suspended"]);
+    playClick();
+    expect(contexts.map((c) => c.state)).toEqual(["running"]);
+    expect(played.map((p) => p.frequency)).toEqual([800]);
+    vi.advanceTimersByTime(5000);
+    expect(contexts.map((c) => c.state)).toEqual(["suspended"]);
   });
 });

@@ -3,11 +3,40 @@
 type Waveform = OscillatorType;
 
 let context: AudioContext | undefined;
+let rest: ReturnType<typeof setTimeout> | undefined;
 
-function audio(): AudioContext {
-  // Created on the first cue and kept for the life of the page.
+/** How long the audio output stays open after a cue; suspended, it costs nothing while idle. */
+const openAfterCueMs = 3000;
+
+function created(): AudioContext {
   context ??= new AudioContext();
   return context;
+}
+
+function audio(): AudioContext {
+  const ctx = created();
+  if (ctx.state === "suspended") ctx.resume().catch(() => undefined);
+  clearTimeout(rest);
+  rest = setTimeout(() => ctx.suspend().catch(() => undefined), openAfterCueMs);
+  return ctx;
+}
+
+/**
+ * Sets the audio up once the page is idle after its first paint: creating it takes the engine a
+ * few hundred milliseconds, which the user's first click with a cue would otherwise wait for. It
+ * stays suspended until a cue plays.
+ */
+export function prepareAudio(): void {
+  const whenIdle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 500));
+  requestAnimationFrame(() =>
+    whenIdle(() => {
+      try {
+        if (!context) created().suspend().catch(() => undefined);
+      } catch {
+        // No audio: every cue is silent.
+      }
+    }),
+  );
 }
 
 /** One tone: full level at once, then an exponential decay over `duration` seconds. */

@@ -55,7 +55,7 @@ export function GraphTaskPanel({ task, allTasks, taskMap, onClose }: Props) {
   return (
     <aside
       aria-label="Node Details"
-      className="absolute top-0 right-0 bottom-0 z-10 flex w-80 flex-col gap-5 overflow-y-auto border-l bg-background/90 p-5 backdrop-blur"
+      className="absolute top-0 right-0 bottom-0 z-10 flex w-80 flex-col gap-5 overflow-y-auto border-l bg-background/90 p-5 backdrop-blur software:bg-background"
     >
       <div className="flex items-center justify-between">
         <h2 className="text-xs font-bold tracking-widest uppercase">Node Details</h2>

@@ -35,7 +35,7 @@ export function TaskControlBar({ task, time, blockers }: Props) {
           Blocked by {blockers} task{blockers > 1 ? "s" : ""}
         </p>
       )}
-      <div className="flex w-[90%] max-w-2xl items-center justify-around divide-x divide-border border border-tertiary/30 bg-card/80 py-2 shadow-[0_0_20px_rgba(105,253,93,0.1)] backdrop-blur-md">
+      <div className="flex w-[90%] max-w-2xl items-center justify-around divide-x divide-border border border-tertiary/30 bg-card/80 py-2 shadow-[0_0_20px_rgba(105,253,93,0.1)] backdrop-blur-md software:bg-card">
         <button type="button" className={control} disabled={blocked || task.status === "in_progress" || task.status === "done"} onClick={() => run(playFromDetail(task, blocked))}>
           <Icon name="play_arrow" size={18} />
           Play
