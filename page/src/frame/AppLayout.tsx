@@ -11,6 +11,8 @@ import { ReminderScheduler } from "./notifications/ReminderScheduler";
 import { useGlobalShortcuts } from "./shortcuts";
 import { TimerBar } from "./timer-bar/TimerBar";
 import { Toaster } from "./toast";
+import { AwayDialog } from "./time-away/AwayDialog";
+import { useTimeAway } from "./time-away/useTimeAway";
 import { TopBar } from "./TopBar";
 import { useScrollRestoration } from "./useScrollRestoration";
 
@@ -24,6 +26,7 @@ export function AppLayout() {
   const [terminalOpen, setTerminalOpen] = useState(false);
   useScrollRestoration();
   useBackupFailures();
+  useTimeAway();
   return (
     <TooltipProvider>
       <SidebarProvider>
@@ -42,6 +45,7 @@ export function AppLayout() {
         </SidebarInset>
         <Toaster />
         <RecoveryOffer />
+        <AwayDialog />
       </SidebarProvider>
     </TooltipProvider>
   );
