@@ -14,5 +14,10 @@ export function useTimeAway(): void {
     if (threshold === undefined || running === undefined) return;
     configurePresence(threshold, running).catch((error: unknown) => console.error("The host could not be told the idle threshold", error));
   }, [threshold, running]);
-  useEffect(() => onPresenceEvent((event) => void queuePresenceEvent(event)), []);
+  useEffect(() => {
+    // A page that starts has someone in front of it: an absence left from before a reload or a
+    // restart ends now (and is asked about), rather than stretching into the next one.
+    void queuePresenceEvent({ event: "active" });
+    return onPresenceEvent((event) => void queuePresenceEvent(event));
+  }, []);
 }
