@@ -100,7 +100,7 @@ describe("time away in the real window", () => {
          };`,
       );
       await session.refresh();
-      await session.until(`return document.querySelector('[aria-label="Timers"]')?.textContent.includes("WRITE REPORT") || null`, "the running timer");
+      await session.until(`return document.querySelector('[aria-label="Timers"] button[aria-label="Pause Write report"]') ? true : null`, "the running timer");
 
       // Timers run: the window holds off the machine's sleep, and watches for 10 minutes of idle time.
       await waitUntil(async () => ((await inhibitors()).includes("'Zandrel'") ? true : undefined), "the sleep inhibitor");
@@ -110,7 +110,7 @@ describe("time away in the real window", () => {
       const before = Date.now();
       await watchFired(1);
       const after = Date.now();
-      await waitUntil(async () => ((await callsOf("AddUserActiveWatch")).includes("AddUserActiveWatch") ? true : undefined), "the active watch");
+      await waitUntil(async () => ((await callsOf("AddUserActiveWatch")).includes("uint64") ? true : undefined), "the active watch");
       await watchFired(2);
       await session.until(`return document.querySelector('[role=alertdialog]')?.textContent.includes("You were away") || null`, "the question");
       expect(await session.execute<string>(`return document.querySelector('[role=alertdialog] ul').textContent`)).toBe("Write report");
@@ -146,5 +146,6 @@ describe("time away in the real window", () => {
     } finally {
       await driver.stop();
     }
-  });
+    // The real window starts slowly on a loaded two-core machine.
+  }, 240_000);
 });

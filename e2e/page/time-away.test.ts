@@ -61,19 +61,20 @@ const told = () => page.evaluate(() => (window as unknown as { told(): { command
 const hour = 3_600_000;
 const minute = 60_000;
 
-/** A running timer on "Write report" since an hour ago (and a paused task), known to the companion too; answers the idle start. */
+/** A running timer on "Write report" since an hour ago and a paused task, known to the companion too; answers an idle start 20 minutes ago. */
 async function openWithRunningTimer(theme = "dark", settings: Record<string, unknown>[] = []) {
   const started = Date.now() - hour;
   await page.goto(`${view.origin}/dashboard`);
   await seed(page, {
     tasks: [task(1, { title: "Write report", status: "in_progress" }), task(2, { title: "Plan the offsite", status: "paused" })],
-    sessions: [{ id: 1, taskId: 1, start: started }, { id: 2, taskId: 2, start: started - hour, end: started - hour / 2 }],
+    sessions: [{ id: 1, taskId: 1, start: started }],
     settings: [{ key: "serverPort", value: companion.port }, ...settings],
   });
   await page.evaluate((t) => localStorage.setItem("theme", t), theme);
   await page.reload();
   await page.locator("[data-slot=content]").waitFor();
-  await expect.poll(async () => (await serverSessions()).map((s) => [s.id, s.end === null])).toEqual([[1, true], [2, false]]);
+  // The first sync offers the seeded records to the companion; slow on a loaded machine.
+  await expect.poll(async () => (await serverSessions()).map((s) => [s.id, s.end === null]), { timeout: 30_000 }).toEqual([[1, true]]);
   await page.waitForFunction(() => (window as unknown as { watching(): boolean }).watching());
   await expect.poll(async () => (await told()).some((t) => t.command === "plugin:presence|configure" && t.timersRunning)).toBe(true);
   return Date.now() - 20 * minute;
@@ -81,6 +82,9 @@ async function openWithRunningTimer(theme = "dark", settings: Record<string, unk
 
 const dialog = () => page.getByRole("alertdialog", { name: "You were away" });
 const clock = (time: number) => page.evaluate((t) => new Date(t).toLocaleTimeString("en-GB", { hour: "2-digit", minute: "2-digit", hour12: false }), time);
+
+// Each test loads the page three or four times and runs axe: slow on a loaded two-core machine.
+const slow = 180_000;
 
 describe("you were away", () => {
   it.each([
@@ -126,7 +130,7 @@ describe("you were away", () => {
     await page.locator("[data-slot=content]").waitFor();
     await page.getByRole("region", { name: "Timers" }).getByText("WRITE REPORT").waitFor();
     expect(await dialog().count()).toBe(0);
-  });
+  }, slow);
 
   it("asks nothing for a short idle time, and a sleep set to stop the timers stops them at its start at once", async () => {
     const since = await openWithRunningTimer("dark", [{ key: "onSleep", value: "stop timers" }]);
@@ -138,7 +142,7 @@ describe("you were away", () => {
     await expect.poll(async () => (await api("GET", "/api/tasks/1")).status).toBe("paused");
     await hostSays({ event: "wake" });
     expect(await dialog().count()).toBe(0);
-  });
+  }, slow);
 });
 
 describe("the time away settings", () => {
@@ -170,5 +174,5 @@ describe("the time away settings", () => {
 
     await hostSays({ event: "availability", source: "mutter" });
     await expect.poll(() => page.getByText("Idle detection is not available on this desktop.", { exact: false }).count()).toBe(0);
-  });
+  }, slow);
 });

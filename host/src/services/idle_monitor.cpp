@@ -64,6 +64,7 @@ IdleMonitor::~IdleMonitor() {
 }
 
 void IdleMonitor::setThreshold(std::uint32_t minutes) {
+    if (probed_ && minutes == minutes_) return;
     minutes_ = minutes;
     if (!probed_) return probe();
     place();

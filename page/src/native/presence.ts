@@ -20,7 +20,8 @@ export type PresenceEvent =
 
 const listeners = new Set<(event: PresenceEvent) => void>();
 let watching: Promise<unknown> | undefined;
-let lastSource: IdleSource = "none";
+// Unknown until the host says; outside it there is none.
+let lastSource: IdleSource | undefined = isNativeHost() ? undefined : "none";
 
 /** Hears the host's presence events; answers the unsubscribe. One channel serves every listener. */
 export function onPresenceEvent(listener: (event: PresenceEvent) => void): () => void {
@@ -38,8 +39,8 @@ export function onPresenceEvent(listener: (event: PresenceEvent) => void): () =>
   return () => void listeners.delete(listener);
 }
 
-/** The idle source last reported. */
-export const idleSource = (): IdleSource => lastSource;
+/** The idle source last reported, or undefined before the host has said. */
+export const idleSource = (): IdleSource | undefined => lastSource;
 
 /** Tells the host the idle threshold (0: no idle watch) and whether any timer runs. */
 export function configurePresence(idleMinutes: number, timersRunning: boolean): Promise<void> {

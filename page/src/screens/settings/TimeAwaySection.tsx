@@ -15,11 +15,11 @@ function useIdleSource() {
 }
 
 export function TimeAwaySection(props: { threshold: number; onSleep: OnSleep; setThreshold(value: number): void; setOnSleep(value: OnSleep): void }) {
-  const available = useIdleSource() !== "none";
+  const unavailable = useIdleSource() === "none";
   return (
     <Section title="TIME AWAY" accent="var(--primary)">
       <NumberField label="Idle_Threshold" unit="minutes" min={0} max={1440} value={props.threshold} onChange={(text) => props.setThreshold(thresholdFrom(text))}
-        hint={`Minutes without input after which Zandrel asks what to do with the time away while timers run; 0 turns this off.${available ? "" : " Idle detection is not available on this desktop."}`} />
+        hint={`Minutes without input after which Zandrel asks what to do with the time away while timers run; 0 turns this off.${unavailable ? " Idle detection is not available on this desktop." : ""}`} />
       <div className="flex flex-col gap-1">
         <span id="on-sleep-label" className="text-xs font-bold uppercase">On_Sleep</span>
         <Select value={props.onSleep} onValueChange={(value) => props.setOnSleep(value as OnSleep)}>
