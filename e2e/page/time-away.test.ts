@@ -159,11 +159,15 @@ describe("the time away settings", () => {
     const onSleep = page.getByRole("combobox", { name: "On_Sleep" });
     await onSleep.focus();
     await page.keyboard.press("Enter");
-    await page.getByRole("option", { name: "keep running" }).waitFor();
+    // The list takes the focus once it is placed; the keys go to the option that has it.
+    const focusedOption = () => page.evaluate(() => (document.activeElement?.getAttribute("role") === "option" ? document.activeElement.textContent : null));
+    await expect.poll(focusedOption).toContain("ask");
     await page.keyboard.press("ArrowDown");
+    await expect.poll(focusedOption).toContain("stop timers");
     await page.keyboard.press("ArrowDown");
+    await expect.poll(focusedOption).toContain("keep running");
     await page.keyboard.press("Enter");
-    await expect.poll(() => onSleep.textContent()).toBe("keep running");
+    await expect.poll(() => onSleep.locator("[data-slot=select-value]").textContent()).toBe("keep running");
     await page.getByRole("button", { name: "COMMIT TO CORE" }).focus();
     await page.keyboard.press("Enter");
     await toast(page, "Configuration committed to core").waitFor();
