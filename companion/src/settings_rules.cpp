@@ -49,6 +49,8 @@ const std::vector<Setting>& settings() {
         {"systemName", Text{}},
         {"terminalHistory", Texts{100}},
         {"serverPort", Number{true, 1, 65535}},
+        {"idleThreshold", Number{true, 0, 1440}},
+        {"onSleep", Choice{{"ask", "stop timers", "keep running"}}},
     };
     return table;
 }

@@ -12,6 +12,7 @@
 #include "services/companion.hpp"
 #include "services/file_save.hpp"
 #include "services/notification.hpp"
+#include "services/presence.hpp"
 #include "services/shell.hpp"
 #include "storage.hpp"
 
@@ -185,6 +186,7 @@ ApplicationBuilder defaultBuilder() {
     const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
     builder.plugin(std::make_unique<BackupService>(dirs.backups));
     builder.plugin(std::make_unique<CompanionService>(dirs.data));
+    builder.plugin(std::make_unique<PresenceService>());
     return builder;
 }
 

@@ -6,9 +6,10 @@
 namespace zandrel {
 namespace {
 
-TEST(PermissionTable, GrantsTheShellNotificationFileBackupAndCompanionCommands) {
+TEST(PermissionTable, GrantsTheShellNotificationFileBackupCompanionAndPresenceCommands) {
     for (const char* identifier : {"plugin:file|save_text", "plugin:file|open_text", "plugin:backup|list", "plugin:backup|read", "plugin:backup|write",
-                                   "plugin:backup|discard_kept", "plugin:backup|watch", "plugin:companion|instance"})
+                                   "plugin:backup|discard_kept", "plugin:backup|watch", "plugin:companion|instance", "plugin:presence|watch",
+                                   "plugin:presence|configure", "plugin:presence|noted"})
         EXPECT_TRUE(isGranted(identifier)) << identifier;
     for (const char* command : {"spawn", "kill", "stdin_write"}) EXPECT_TRUE(isGranted(std::string("plugin:shell|") + command)) << command;
     int notification = 0;
@@ -26,7 +27,7 @@ TEST(PermissionTable, RefusesEverythingElse) {
                                    "plugin:notification|", "plugin:|notify", "shell|spawn", "plugin:shell|spawn|x",
                                    "plugin:shell spawn", "", "plugin:Shell|spawn", "plugin:file|read_text",
                                    "plugin:file|save", "plugin:backup|remove", "plugin:backup|read_file", "plugin:file|open",
-                                   "plugin:companion|spawn", "plugin:companion|write"}) {
+                                   "plugin:companion|spawn", "plugin:companion|write", "plugin:presence|inhibit", "plugin:presence|sleep"}) {
         EXPECT_FALSE(isGranted(identifier)) << identifier;
     }
     EXPECT_EQ(notAllowedMessage("plugin:shell|execute"), "plugin:shell|execute not allowed");

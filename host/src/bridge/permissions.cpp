@@ -41,6 +41,9 @@ constexpr std::array grants = {
     Grant{"backup", "discard_kept"},
     Grant{"backup", "watch"},
     Grant{"companion", "instance"},
+    Grant{"presence", "watch"},
+    Grant{"presence", "configure"},
+    Grant{"presence", "noted"},
 };
 
 struct ScopeEntry {

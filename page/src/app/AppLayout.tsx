@@ -11,6 +11,8 @@ import { ReminderScheduler } from "../frame/notifications/ReminderScheduler";
 import { useGlobalShortcuts } from "../frame/shortcuts";
 import { TimerBar } from "../frame/timer-bar/TimerBar";
 import { Toaster } from "../frame/toast";
+import { AwayDialog } from "../frame/time-away/AwayDialog";
+import { useTimeAway } from "../frame/time-away/useTimeAway";
 import { TopBar } from "./TopBar";
 import { useScrollRestoration } from "../frame/useScrollRestoration";
 
@@ -24,6 +26,7 @@ export function AppLayout() {
   const [terminalOpen, setTerminalOpen] = useState(false);
   useScrollRestoration();
   useBackupFailures();
+  useTimeAway();
   return (
     <TooltipProvider>
       <SidebarProvider>
@@ -42,6 +45,7 @@ export function AppLayout() {
         </SidebarInset>
         <Toaster />
         <RecoveryOffer />
+        <AwayDialog />
       </SidebarProvider>
     </TooltipProvider>
   );

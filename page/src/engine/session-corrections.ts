@@ -3,12 +3,13 @@
 // session write), an activity entry on the task and the change queued for the companion server.
 // A change the rules refuse writes nothing and answers the problems by field.
 import { db } from "../store/db";
-import { unmovedTask } from "../store/queries";
+import { liveOpenSessions, unmovedTask } from "../store/queries";
 import type { Id, Session, Stored, Task } from "../store/types";
 import { restoredLocally, withOutbox } from "../server-link/outbox";
-import { sendSessionCreation, sendSessionDeletion, sendSessionUpdate } from "../server-link/write-through";
+import { sendSessionCreation, sendSessionDeletion, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
 import { formatHourMinute, formatStartTime } from "../time/format";
 import { checkSpan, hasErrors, ruleMessages, type FieldErrors, type Span } from "./session-rules";
+import { formatAwaySpan, sessionsAway, storeAwayState, storedAwayState } from "./time-away";
 
 /** A write's answer: done, or refused with the problems of the form's fields. */
 export type Correction<T> = { ok: true; value: T } | { ok: false; errors: FieldErrors };
@@ -132,4 +133,57 @@ export function restoreSession(session: Stored<Session>): Promise<Correction<Sto
     restoredLocally("sessions", session.id);
     return { ok: true, value: session };
   });
+}
+
+export const awayActions = {
+  discarded: "away_time_discarded",
+  stopped: "away_timers_stopped",
+} as const;
+
+/** What the user answered to "You were away". */
+export type AwayAnswer = "keep" | "discard" | "stop";
+
+/**
+ * Ends, at the span's start, each session that was open since before it: then starts a new
+ * session now on the same task ("discard"), or pauses the task ("stop"). Answers the tasks changed.
+ */
+async function endSessionsAway(span: Span & { end: Date }, then: "discard" | "stop"): Promise<Stored<Task>[]> {
+  const now = new Date();
+  const changed: Stored<Task>[] = [];
+  for (const open of sessionsAway(span, await liveOpenSessions())) {
+    const task = (await db.tasks.get(open.taskId)) as Stored<Task> | undefined;
+    if (!task) continue;
+    await db.sessions.update(open.id, { end: span.start });
+    await sendSessionUpdate(open.id, { end: span.start });
+    if (then === "discard") {
+      const session: Session = { taskId: task.id, start: now };
+      const id = (await db.sessions.add(session)) as Id;
+      await sendSessionCreation({ ...session, id });
+      await db.activityLogs.add({ action: awayActions.discarded, title: `Time away discarded: ${task.title}`, detail: formatAwaySpan(span), entityType: "task", entityId: task.id, createdAt: now });
+    } else {
+      await db.tasks.update(task.id, { status: "paused", updatedAt: now });
+      await sendTaskUpdate(task.id, { status: "paused" });
+      await db.activityLogs.add({ action: awayActions.stopped, title: `Timer stopped for time away: ${task.title}`, detail: formatAwaySpan(span), entityType: "task", entityId: task.id, createdAt: now });
+    }
+    changed.push(task);
+  }
+  return changed;
+}
+
+const awayTables = () => [db.sessions, db.tasks, db.activityLogs, db.syncState, db.sessionTotals];
+
+/** The answer to the open question, in one transaction with the question's end; answers the tasks changed. */
+export function answerTimeAway(answer: AwayAnswer): Promise<Stored<Task>[]> {
+  return withOutbox(awayTables(), async () => {
+    const { question, ...rest } = await storedAwayState();
+    if (!question) return [];
+    const changed = answer === "keep" ? [] : await endSessionsAway(question, answer);
+    await storeAwayState(rest);
+    return changed;
+  });
+}
+
+/** The machine goes to sleep at `at` and the timers stop there, without asking. */
+export function stopTimersAt(at: Date): Promise<Stored<Task>[]> {
+  return withOutbox(awayTables(), () => endSessionsAway({ start: at, end: at }, "stop"));
 }

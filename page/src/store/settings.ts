@@ -13,6 +13,9 @@ export const defaultStatusColors: Record<TaskStatus, string> = {
 };
 
 export type TimerBarDisplayMode = "carousel" | "expanded";
+/** What a sleep of the machine does to running timers. */
+export const onSleepChoices = ["ask", "stop timers", "keep running"] as const;
+export type OnSleep = (typeof onSleepChoices)[number];
 
 /** Every setting key with the value the system behaves by until the user saves one. */
 export const settingDefaults = {
@@ -27,6 +30,8 @@ export const settingDefaults = {
   systemName: "ZANDREL_OS",
   terminalHistory: [] as string[],
   serverPort: 3456,
+  idleThreshold: 10,
+  onSleep: "ask" as OnSleep,
 };
 
 export type Settings = typeof settingDefaults;
@@ -57,6 +62,8 @@ export const settingRules: Record<SettingKey, SettingRule> = {
   systemName: { type: "text" },
   terminalHistory: { type: "texts", most: 100 },
   serverPort: { type: "number", whole: true, min: 1, max: 65535 },
+  idleThreshold: { type: "number", whole: true, min: 0, max: 1440 },
+  onSleep: { type: "choice", values: onSleepChoices },
 };
 
 const isColour = (value: unknown) => typeof value === "string" && /^#[0-9a-f]{6}$/i.test(value);

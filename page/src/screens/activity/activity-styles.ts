@@ -38,6 +38,8 @@ export const activityStyles: Readonly<Record<string, ActivityStyle>> = {
   tag_removed: { icon: "label_off", color: "#484847" },
   debug_log: { icon: "bug_report", color: "#ffeb3b" },
   backup_failed: { icon: "error", color: "#ff6e84" },
+  away_time_discarded: { icon: "timer_off", color: "#de8eff" },
+  away_timers_stopped: { icon: "pause_circle", color: "#de8eff" },
 };
 
 /** What an action outside a list's actions shows. */

@@ -27,6 +27,8 @@ import { taskStatuses } from "../../store/types";
 import { DataSafety } from "./DataSafety";
 import { confirmClear, confirmSeed } from "./maintenance";
 import { Section } from "./Section";
+import { NumberField } from "./NumberField";
+import { TimeAwaySection } from "./TimeAwaySection";
 import { commitSettings, editedSettingKeys, intervalFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings, type PreviewCard } from "./settings-form";
 
 /** An edited value: the stored one until the user changes it, and the stored one again whenever that changes. */
@@ -93,6 +95,7 @@ export function SettingsPage() {
             <NumberField label="Reminder_Interval" unit="minutes" min={1} max={480} value={values.notificationInterval} onChange={(text) => edited.notificationInterval[1](intervalFrom(text))}
               hint="How often to send reminders during active sessions. Internal bell notifications are always sent regardless of the toggle above." />
           </Section>
+          <TimeAwaySection threshold={values.idleThreshold} onSleep={values.onSleep} setThreshold={edited.idleThreshold[1]} setOnSleep={edited.onSleep[1]} />
           <Section title="SERVER CONFIG" accent="var(--secondary)">
             <NumberField label="HTTP/SSE_Port" min={1024} max={65535} value={values.serverPort} onChange={(text) => edited.serverPort[1](portFrom(text))} error={problem}
               hint="Port for the HTTP/SSE server. The companion server that Zandrel starts listens on it, and the live sync with it uses the same port. The companion restarts on the new port when saved." />
@@ -172,32 +175,6 @@ function TextField({ label, value, onChange }: { label: string; value: string; o
       {label}
       <input value={value} onChange={(e) => onChange(e.target.value)} className="border border-input bg-transparent px-3 py-2 font-mono uppercase" />
     </label>
-  );
-}
-
-/**
- * A number field that shows what is typed for as long as it has focus; the value read from the text
- * (an empty field's default, say) takes its place when the field is left.
- */
-function NumberField(props: { label: string; unit?: string; min?: number; max?: number; value: number | string; onChange: (text: string) => void; hint?: string; error?: string }) {
-  const id = `field-${props.label.replace(/\W/g, "-")}`;
-  const [typed, setTyped] = useState<string>();
-  return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={id} className="text-xs font-bold uppercase">{props.label}</label>
-      <div className="flex items-center gap-2">
-        <input id={id} type="number" min={props.min} max={props.max} value={typed ?? props.value} onBlur={() => setTyped(undefined)}
-          onChange={(e) => {
-            setTyped(e.target.value);
-            props.onChange(e.target.value);
-          }}
-          aria-invalid={props.error !== undefined} aria-describedby={props.error ? `${id}-error` : undefined}
-          className="w-32 border border-input bg-transparent px-3 py-2 font-mono aria-invalid:border-destructive" />
-        {props.unit && <span className="text-xs text-muted-foreground">{props.unit}</span>}
-      </div>
-      {props.error && <p id={`${id}-error`} className="text-[10px] text-destructive">{props.error}</p>}
-      {props.hint && <p className="text-[10px] text-muted-foreground">{props.hint}</p>}
-    </div>
   );
 }
 

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../../store/db";
 import { defaultStatusColors, settingDefaults, storedSetting } from "../../store/settings";
 import { aTask, resetDatabase } from "../../test/fixtures";
-import { commitSettings, intervalFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings } from "./settings-form";
+import { commitSettings, intervalFrom, thresholdFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings } from "./settings-form";
 
 beforeEach(resetDatabase);
 
@@ -16,6 +16,10 @@ describe("typed values", () => {
   ])("%j gives the interval %i and the port %i", (text, interval, port) => {
     expect(intervalFrom(text)).toBe(interval);
     expect(portFrom(text)).toBe(port);
+  });
+
+  it("reads the idle threshold as whole minutes, keeping 0 (off)", () => {
+    expect(["0", "", "abc", "-5", "12.6", "5000"].map(thresholdFrom)).toEqual([0, 10, 10, 0, 13, 1440]);
   });
 
   it("reads pixels, an empty box as 0", () => {
@@ -42,12 +46,14 @@ describe("commitSettings", () => {
     notificationInterval: 600,
     browserNotificationsEnabled: false,
     serverPort: 4000,
+    idleThreshold: 0,
+    onSleep: "stop timers",
   };
 
-  it("stores the nine settings in their order", async () => {
+  it("stores the edited settings in their order", async () => {
     await commitSettings(edited);
     expect((await db.settings.orderBy("id").toArray()).map((s) => s.key)).toEqual([
-      "statusColors", "glowIntensity", "backdropBlur", "shadowSpread", "operatorName", "systemName", "notificationInterval", "browserNotificationsEnabled", "serverPort",
+      "statusColors", "glowIntensity", "backdropBlur", "shadowSpread", "operatorName", "systemName", "notificationInterval", "browserNotificationsEnabled", "serverPort", "idleThreshold", "onSleep",
     ]);
     expect(await storedSetting("notificationInterval")).toBe(600);
     expect((await storedSetting("statusColors")).done).toBe("#123456");

@@ -15,6 +15,8 @@ export const editedSettingKeys = [
   "notificationInterval",
   "browserNotificationsEnabled",
   "serverPort",
+  "idleThreshold",
+  "onSleep",
 ] as const;
 export type EditedSettings = Pick<Settings, (typeof editedSettingKeys)[number]>;
 
@@ -28,6 +30,11 @@ const numberOr = (fallback: number) => (text: string) => {
 export const intervalFrom = numberOr(1);
 /** "HTTP/SSE_Port": empty, 0 or no number gives 3456. */
 export const portFrom = numberOr(3456);
+/** "Idle_Threshold": whole minutes from 0 (off) to a day; empty or no number gives 10. */
+export const thresholdFrom = (text: string) => {
+  const value = Number(text);
+  return text.trim() === "" || Number.isNaN(value) ? 10 : Math.min(1440, Math.max(0, Math.round(value)));
+};
 /** "Backdrop Blur", "Shadow Spread": pixels; an empty box gives 0. */
 export const pixelsFrom = (text: string) => {
   const value = Number(text);
@@ -37,7 +44,7 @@ export const pixelsFrom = (text: string) => {
 /** Why a port cannot be stored, or nothing: a port is a whole number from 1 to 65535. */
 export const portProblem = (port: number) => (Number.isInteger(port) && port >= 1 && port <= 65535 ? undefined : "Enter a port from 1 to 65535");
 
-/** Stores the nine edited settings in their order, in one transaction: all of them or none. */
+/** Stores the edited settings in their order, in one transaction: all of them or none. */
 export function commitSettings(values: EditedSettings): Promise<void> {
   return db.transaction("rw", db.settings, async () => {
     for (const key of editedSettingKeys) await writeSetting(key, values[key]);
