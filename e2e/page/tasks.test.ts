@@ -403,7 +403,8 @@ describe("task detail", () => {
     // Far rows are not drawn; scrolling down most of a screen at a time reaches each of them in order.
     expect(await rows.count()).toBeLessThan(201);
     const seen: string[] = [];
-    const drawnDurations = () => rows.evaluateAll((els) => els.slice(1).map((e) => e.textContent!.replace(/^.*Duration: /, "")));
+    const drawnDurations = () =>
+      rows.evaluateAll((els) => els.map((e) => (e.getAttribute("data-open") === "true" ? "open" : e.textContent!.replace(/^.*Duration: /, ""))));
     // Every block that meets the viewport holds its rows.
     const viewFilled = () =>
       page.evaluate(() =>
@@ -421,7 +422,7 @@ describe("task detail", () => {
       if (bottom) break;
     }
     const seconds = (n: number) => `00:${String(Math.floor(n / 60)).padStart(2, "0")}:${String(n % 60).padStart(2, "0")}`;
-    expect(seen).toEqual(Array.from({ length: 200 }, (_, i) => seconds(200 - i)));
+    expect(seen).toEqual(["open", ...Array.from({ length: 200 }, (_, i) => seconds(200 - i))]);
 
     // A row deep in the list, then another screen and back: the same row at the same place.
     const deep = rows.filter({ hasText: `Duration: ${seconds(40)}` });
