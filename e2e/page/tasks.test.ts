@@ -1,6 +1,7 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { recordingCompanion } from "../support/recording-companion";
 import { readStore, task, type Seed } from "../support/seed";
@@ -432,6 +433,14 @@ describe("task detail", () => {
     await page.waitForURL(`${server.origin}/dashboard`);
     await page.goBack();
     await expect.poll(() => deep.evaluate((e) => Math.round(e.getBoundingClientRect().top)).catch(() => null)).toBe(top);
+  });
+
+  it.each(["dark", "light"])("a long session timeline in the %s theme has no serious or critical violations, far blocks included", async (theme) => {
+    const history = Array.from({ length: 120 }, (_, i) => ({ id: i + 1, taskId: 1, start: now - (121 - i) * 60_000, end: now - (120 - i) * 60_000 }));
+    await open("/tasks/1", { tasks: [task(1, { title: "Long" })], sessions: history }, theme);
+    await page.locator("section[aria-label='Session Timeline'] li").first().waitFor();
+    expect(await page.locator("section[aria-label='Session Timeline'] ol[aria-hidden=true]").count()).toBeGreaterThan(0);
+    expect(await axeFindings(page, { include: "section[aria-label='Session Timeline']" })).toEqual([]);
   });
 
   it("sets and clears the due date from the calendar", async () => {
