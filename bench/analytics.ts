@@ -12,6 +12,7 @@ import { startPageServer } from "../e2e/support/page-server";
 import { webdriverProgram } from "../e2e/support/paths";
 import { removeTestHome, waitUntil } from "../e2e/support/processes";
 import { startWebDriver } from "../e2e/support/webdriver";
+import { printFigure, printHeading } from "./figures";
 
 const taskCount = Number(process.env.BENCH_TASKS ?? 10_000);
 const sessionCount = Number(process.env.BENCH_SESSIONS ?? 200_000);
@@ -79,18 +80,18 @@ const panelsDrawn = `const panels = [...document.querySelectorAll("[data-panel]"
   return panels.length === 6 && panels.every((p) => p.querySelector("svg path, svg rect"))`;
 const neutralShown = `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`;
 
-const row = (label: string, value: string) => console.log(`${label.padEnd(60)}${value.padStart(12)}`);
 type Drawn = { ms: number; gap: number; task: number | null };
+const goals: Record<string, string> = { "first visit": "≤ 1000 ms", again: "≤ 300 ms" };
 const report = (visit: string, result: Drawn) => {
-  row(`analytics drawn (${visit})`, `${result.ms} ms`);
-  row("  longest gap between frames meanwhile", `${result.gap} ms`);
-  if (result.task !== null) row("  longest main-thread task meanwhile", `${result.task} ms`);
+  printFigure({ label: `analytics drawn (${visit})`, value: result.ms, unit: "ms", goal: goals[visit] });
+  printFigure({ label: "  longest gap between frames meanwhile", value: result.gap, unit: "ms", goal: "≤ 100 ms" });
+  if (result.task !== null) printFigure({ label: "  longest main-thread task meanwhile", value: result.task, unit: "ms" });
 };
 
 const server = await startPageServer();
 const browser = await launchChromium();
 try {
-  console.log(`\nChromium (${taskCount.toLocaleString("en-US")} tasks, ${sessionCount.toLocaleString("en-US")} sessions)`);
+  printHeading(`analytics in Chromium (${taskCount.toLocaleString("en-US")} tasks, ${sessionCount.toLocaleString("en-US")} sessions)`);
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const async = <T>(script: string, ...args: unknown[]) =>
     page.evaluate(({ script, args }) => new Promise((resolve) => new Function(script)(...args, resolve)), { script, args }) as Promise<T>;
@@ -111,7 +112,7 @@ try {
   const started = performance.now();
   await pause.click();
   await page.waitForFunction(() => !document.querySelector("tbody")?.textContent?.includes("LIVE"), undefined, { polling: "raf", timeout: 120_000 });
-  row("the running session ended, until the timeline shows it", `${Math.round(performance.now() - started)} ms`);
+  printFigure({ label: "the running session ended, until the timeline shows it", value: performance.now() - started, unit: "ms", goal: "≤ 100 ms" });
 
   // The CSV export of every session, by download.
   await page.getByRole("button", { name: "Export Raw Data" }).click();
@@ -124,8 +125,12 @@ try {
   const download = page.waitForEvent("download", { timeout: 120_000 });
   await page.getByRole("menuitem", { name: /CSV/ }).click();
   await download;
-  row(`CSV export of ${(sessionCount + 1).toLocaleString("en-US")} sessions, until the file arrives`, `${Math.round(performance.now() - exportStart)} ms`);
-  row("  longest main-thread task meanwhile", `${Math.round(await page.evaluate(() => Math.max(0, ...(window as unknown as { exportTasks: number[] }).exportTasks)))} ms`);
+  printFigure({ label: `CSV export of ${(sessionCount + 1).toLocaleString("en-US")} sessions, until the file arrives`, value: performance.now() - exportStart, unit: "ms" });
+  printFigure({
+    label: "  longest main-thread task meanwhile",
+    value: await page.evaluate(() => Math.max(0, ...(window as unknown as { exportTasks: number[] }).exportTasks)),
+    unit: "ms",
+  });
 } finally {
   await browser.close();
   await server.stop();
@@ -134,7 +139,7 @@ try {
 const home = mkdtempSync(join(tmpdir(), "zandrel-bench-analytics-"));
 const driver = await startWebDriver({ ...process.env, XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") });
 try {
-  console.log("\nthe real program (WebKitGTK)");
+  printHeading("analytics in the real program (WebKitGTK)");
   const session = await driver.newSession(webdriverProgram);
   // Seeding and drawing five years of records take longer than a script's default 30 s.
   await session.setScriptTimeout(300_000);

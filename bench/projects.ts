@@ -11,6 +11,7 @@ import { startPageServer } from "../e2e/support/page-server";
 import { webdriverProgram } from "../e2e/support/paths";
 import { removeTestHome, waitUntil } from "../e2e/support/processes";
 import { startWebDriver } from "../e2e/support/webdriver";
+import { printFigure, printHeading } from "./figures";
 
 /**
  * Writes the records straight into ZandrelDB; calls `done` with "seeded" or the error. With
@@ -106,32 +107,31 @@ interface Engine {
 const neutralShown = `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`;
 
 async function measureAll({ name, async, reload }: Engine) {
-  console.log(`\n${name}`);
+  printHeading(`project screens and the graph, ${name}`);
   const seed = async (what: "graph" | "roster") => {
     const seeded = await async<string>(seedScript, what);
     if (seeded !== "seeded") throw new Error(seeded);
     await reload();
   };
   await seed("graph");
-  const row = (label: string, value: string) => console.log(`${label.padEnd(52)}${value.padStart(10)}`);
   // Each screen twice: the first visit also loads the screen's code.
   for (const visit of ["first visit", "again"]) {
     await async(measureScript, "/projects/new", neutralShown);
     const graph = await async<{ ms: number; gap: number }>(measureScript, "/dependencies", graphDrawn);
-    row(`graph drawn (${visit})`, `${graph.ms} ms`);
-    row("  longest gap between frames meanwhile", `${graph.gap} ms`);
+    printFigure({ label: `graph drawn (${visit})`, value: graph.ms, unit: "ms", goal: visit === "first visit" ? "≤ 500 ms" : undefined });
+    printFigure({ label: "  longest gap between frames meanwhile", value: graph.gap, unit: "ms", goal: "≤ 100 ms" });
   }
-  row("panning the graph", `${await async<number>(panScript)} fps`);
+  printFigure({ label: "panning the graph", value: await async<number>(panScript), unit: "fps", goal: "≥ 30 fps" });
   await seed("roster");
-  for (const [label, path, ready] of [
-    ["projects list, 500 projects (400 active)", "/projects", listDrawn],
-    ["project detail, 2,000 tasks, 20,000 sessions", "/projects/500", detailDrawn],
+  for (const [label, path, ready, goals] of [
+    ["projects list, 500 projects (400 active)", "/projects", listDrawn, { again: "≤ 150 ms" }],
+    ["project detail, 2,000 tasks, 20,000 sessions", "/projects/500", detailDrawn, { "first visit": "≤ 300 ms" }],
   ] as const) {
-    for (const visit of ["first visit", "again"]) {
+    for (const visit of ["first visit", "again"] as const) {
       await async(measureScript, "/projects/new", neutralShown);
       const result = await async<{ ms: number; gap: number }>(measureScript, path, ready);
-      row(`${label} (${visit})`, `${result.ms} ms`);
-      row("  longest gap between frames meanwhile", `${result.gap} ms`);
+      printFigure({ label: `${label} (${visit})`, value: result.ms, unit: "ms", goal: (goals as Partial<Record<typeof visit, string>>)[visit] });
+      printFigure({ label: "  longest gap between frames meanwhile", value: result.gap, unit: "ms" });
     }
   }
 }

@@ -16,6 +16,7 @@ import { startWebDriver, type WebDriverSession } from "../e2e/support/webdriver"
 import { firstCardsMark } from "../page/src/frame/firstFrame";
 import { fillDatabase } from "./data-set";
 import { median, pidOf, processStartEpochMs, programProcesses, pssKiB } from "./process-tree";
+import { printFigure, printHeading } from "./figures";
 
 const runs = Number(process.env.BENCH_RUNS ?? 7);
 const floorProgram = `${hostBuildDir}/bench_floor`;
@@ -68,20 +69,20 @@ async function series(driver: Driver, programs: { program: string; mark?: string
 async function main() {
   const empty = mkdtempSync(join(tmpdir(), "zandrel-bench-"));
   const loaded = mkdtempSync(join(tmpdir(), "zandrel-bench-data-"));
-  const row = (name: string, list: Result[]) =>
-    `${name.padEnd(34)} start-up ${median(list.map((r) => r.startupMs)).toFixed(0).padStart(5)} ms   memory ${(median(list.map((r) => r.memoryKiB)) / 1024).toFixed(1).padStart(6)} MiB`;
-  const ratio = (ours: Result[], floor: Result[]) => {
-    const of = (pick: (r: Result) => number) => (median(ours.map(pick)) / median(floor.map(pick))).toFixed(2);
-    const extra = (median(ours.map((r) => r.memoryKiB)) - median(floor.map((r) => r.memoryKiB))) / 1024;
-    return `${"".padEnd(34)} ratio ${of((r) => r.startupMs)}x, memory ${of((r) => r.memoryKiB)}x (+${extra.toFixed(0)} MiB)`;
+  /** Start-up and memory of `ours` beside the bare window's, in the same run. */
+  const compare = (name: string, ours: Result[], floor: Result[], goals: { startup: string; memory: string }) => {
+    const of = (list: Result[], pick: (r: Result) => number) => median(list.map(pick));
+    const startup = (r: Result) => r.startupMs;
+    const memory = (r: Result) => r.memoryKiB / 1024;
+    printFigure({ label: `${name}: start-up`, value: of(ours, startup), unit: "ms", reference: of(floor, startup), goal: goals.startup });
+    const extra = of(ours, memory) - of(floor, memory);
+    printFigure({ label: `${name}: memory (+${extra.toFixed(0)} MiB)`, value: of(ours, memory), unit: "MiB", reference: of(floor, memory), goal: goals.memory });
   };
   let driver = await startWebDriver(homeFor(empty));
   try {
     const [zandrel, floor] = await series(driver, [{ program: webdriverProgram }, { program: floorProgram }]);
-    console.log(`start-up to a painted frame and memory (PSS) (median of ${runs} runs, process clock ±10 ms)`);
-    console.log(row("floor: bare window, first frame", floor!));
-    console.log(row("zandrel, empty: first frame", zandrel!));
-    console.log(ratio(zandrel!, floor!));
+    printHeading(`start-up to a painted frame and memory (PSS) (median of ${runs} runs, process clock ±10 ms)`);
+    compare("empty, first frame", zandrel!, floor!, { startup: "≤ 1.10×", memory: "≤ +40 MiB" });
     await driver.stop();
 
     driver = await startWebDriver(homeFor(loaded));
@@ -89,9 +90,7 @@ async function main() {
     await fillDatabase(filling, "2k");
     await filling.close();
     const [withData, floorAgain] = await series(driver, [{ program: webdriverProgram, mark: firstCardsMark }, { program: floorProgram }]);
-    console.log(row("floor: bare window, first frame", floorAgain!));
-    console.log(row("zandrel, 2k/20k: dashboard drawn", withData!));
-    console.log(ratio(withData!, floorAgain!));
+    compare("2k/20k, first cards", withData!, floorAgain!, { startup: "≤ 1.3×", memory: "≤ +60 MiB" });
   } finally {
     await driver.stop();
     rmSync(empty, { recursive: true, force: true });

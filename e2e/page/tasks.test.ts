@@ -1,6 +1,7 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { CompanionDouble } from "../../page/src/test/companion-double";
+import { axeFindings } from "../support/axe";
 import { browserPage } from "../support/browser-page";
 import { recordingCompanion } from "../support/recording-companion";
 import { readStore, task, type Seed } from "../support/seed";
@@ -390,16 +391,56 @@ describe("task detail", () => {
     expect(await page.locator("section[aria-label='Activity Log']").innerText()).toContain("2 events");
   });
 
-  it("draws a long session history completely, newest first, with the open session moving", async () => {
-    const history = Array.from({ length: 400 }, (_, i) => ({ id: i + 1, taskId: 1, start: now - (401 - i) * 60_000, end: now - (400 - i) * 60_000 }));
-    await open("/tasks/1", { tasks: [task(1, { title: "Long", status: "in_progress" })], sessions: [...history, { id: 401, taskId: 1, start: Date.now() - 2000 }] });
+  it("a long session history: every session reachable by scrolling, newest first, and the place kept on the way back", async () => {
+    // Session i lasts i seconds, so each row's duration names it.
+    const history = Array.from({ length: 200 }, (_, i) => ({ id: i + 1, taskId: 1, start: now - (201 - i) * 60_000, end: now - (201 - i) * 60_000 + (i + 1) * 1000 }));
+    await open("/tasks/1", { tasks: [task(1, { title: "Long", status: "in_progress" })], sessions: [...history, { id: 201, taskId: 1, start: Date.now() - 2000 }] });
     const rows = page.locator("section[aria-label='Session Timeline'] li");
-    await expect.poll(() => rows.count()).toBe(401);
+    await rows.first().waitFor();
     expect(await rows.first().getAttribute("data-open")).toBe("true");
-    expect(await rows.evaluateAll((els) => els.filter((e) => e.getAttribute("data-open") === "true").length)).toBe(1);
     const openDuration = () => rows.first().innerText();
     const first = await openDuration();
     await expect.poll(openDuration, { timeout: 3000 }).not.toBe(first);
+    // Far rows are not drawn; scrolling down most of a screen at a time reaches each of them in order.
+    expect(await rows.count()).toBeLessThan(201);
+    const seen: string[] = [];
+    const drawnDurations = () =>
+      rows.evaluateAll((els) => els.map((e) => (e.getAttribute("data-open") === "true" ? "open" : e.textContent!.replace(/^.*Duration: /, ""))));
+    // Every block that meets the viewport holds its rows.
+    const viewFilled = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll("section[aria-label='Session Timeline'] ol")].every((list) => {
+          const box = list.getBoundingClientRect();
+          return list.children.length > 0 || box.bottom < 0 || box.top > innerHeight;
+        }),
+      );
+    for (let y = 0; ; y += 800) {
+      await page.evaluate((top) => scrollTo(0, top), y);
+      await expect.poll(viewFilled).toBe(true);
+      const bottom = await page.evaluate(() => scrollY + innerHeight >= document.documentElement.scrollHeight - 1);
+      const shown = await drawnDurations();
+      for (const duration of shown) if (!seen.includes(duration)) seen.push(duration);
+      if (bottom) break;
+    }
+    const seconds = (n: number) => `00:${String(Math.floor(n / 60)).padStart(2, "0")}:${String(n % 60).padStart(2, "0")}`;
+    expect(seen).toEqual(["open", ...Array.from({ length: 200 }, (_, i) => seconds(200 - i))]);
+
+    // A row deep in the list, then another screen and back: the same row at the same place.
+    const deep = rows.filter({ hasText: `Duration: ${seconds(40)}` });
+    await deep.scrollIntoViewIfNeeded();
+    const top = await deep.evaluate((e) => Math.round(e.getBoundingClientRect().top));
+    await page.getByRole("link", { name: "Dashboard" }).first().click();
+    await page.waitForURL(`${server.origin}/dashboard`);
+    await page.goBack();
+    await expect.poll(() => deep.evaluate((e) => Math.round(e.getBoundingClientRect().top)).catch(() => null)).toBe(top);
+  });
+
+  it.each(["dark", "light"])("a long session timeline in the %s theme has no serious or critical violations, far blocks included", async (theme) => {
+    const history = Array.from({ length: 120 }, (_, i) => ({ id: i + 1, taskId: 1, start: now - (121 - i) * 60_000, end: now - (120 - i) * 60_000 }));
+    await open("/tasks/1", { tasks: [task(1, { title: "Long" })], sessions: history }, theme);
+    await page.locator("section[aria-label='Session Timeline'] li").first().waitFor();
+    expect(await page.locator("section[aria-label='Session Timeline'] ol[aria-hidden=true]").count()).toBeGreaterThan(0);
+    expect(await axeFindings(page, { include: "section[aria-label='Session Timeline']" })).toEqual([]);
   });
 
   it("sets and clears the due date from the calendar", async () => {

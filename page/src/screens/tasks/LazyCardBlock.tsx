@@ -1,10 +1,9 @@
-import { memo, useEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, type ReactNode } from "react";
 import { firstCardsMark, markPainted } from "../../frame/firstFrame";
+import { useNearViewport } from "../../frame/useNearViewport";
 import type { Stored, Task } from "../../store/types";
 import { TaskCard } from "./TaskCard";
 
-/** Cards further than this from the viewport are not drawn, so long lists stay fast. */
-const drawMargin = "800px 0px";
 /** Cards are drawn and watched in blocks: a watcher per card costs too much with thousands of them. */
 export const cardsPerBlock = 24;
 const estimatedRowHeight = 186;
@@ -26,35 +25,20 @@ export const LazyCardBlock = memo(function LazyCardBlock({
   /** One task's element; its card unless given. */
   render?: (task: Stored<Task>) => ReactNode;
 }) {
-  const box = useRef<HTMLDivElement>(null);
-  const [near, setNear] = useState(false);
-  const height = useRef(Math.ceil(tasks.length / 3) * estimatedRowHeight);
-  useEffect(() => {
-    const element = box.current;
-    if (!element) return;
-    const observer = new IntersectionObserver(
-      ([entry]) => {
-        if (entry && !entry.isIntersecting) height.current = element.getBoundingClientRect().height || height.current;
-        setNear(entry?.isIntersecting ?? false);
-      },
-      { rootMargin: drawMargin },
-    );
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+  const { box, near, height } = useNearViewport<HTMLDivElement>(Math.ceil(tasks.length / 3) * estimatedRowHeight);
   useEffect(() => {
     if (near && tasks.length > 0) markPainted(firstCardsMark);
   }, [near, tasks.length]);
   return (
-    <div ref={box} data-slot="card-block" className={near ? grid : undefined} style={near ? undefined : { height: height.current }}>
+    <div ref={box} data-slot="card-block" className={near ? grid : undefined} style={near ? undefined : { height }}>
       {near && tasks.map(render)}
     </div>
   );
 });
 
 /** Splits a list into blocks of `cardsPerBlock`. */
-export function blocksOf<T>(items: readonly T[]): T[][] {
+export function blocksOf<T>(items: readonly T[], size = cardsPerBlock): T[][] {
   const blocks: T[][] = [];
-  for (let i = 0; i < items.length; i += cardsPerBlock) blocks.push(items.slice(i, i + cardsPerBlock));
+  for (let i = 0; i < items.length; i += size) blocks.push(items.slice(i, i + size));
   return blocks;
 }
