@@ -15,7 +15,7 @@ export function NotificationCenter() {
   return (
     <Popover>
       <PopoverTrigger asChild>
-        <Button variant="ghost" size="icon-sm" aria-label="Notifications" className="relative text-muted-foreground hover:text-primary">
+        <Button variant="ghost" size="icon-sm" aria-label={unread > 0 ? `Notifications, ${unreadBadgeText(unread)} unread` : "Notifications"} className="relative text-muted-foreground hover:text-primary">
           <Icon name="notifications" size={20} />
           {unread > 0 && (
             <span

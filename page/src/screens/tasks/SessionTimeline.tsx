@@ -28,7 +28,7 @@ export function SessionTimeline({ sessions }: { sessions: readonly Stored<Sessio
     <section aria-label="Session Timeline" className="flex flex-col gap-4 bg-card p-4">
       <h2 className="text-sm font-bold tracking-widest text-primary uppercase">Session Timeline</h2>
       {sessions.length === 0 ? (
-        <p className="text-xs text-muted-foreground/60 italic">No sessions recorded yet.</p>
+        <p className="text-xs text-muted-foreground italic">No sessions recorded yet.</p>
       ) : (
         <ol className="flex flex-col gap-4 border-l border-border pl-4">
           {newestFirst.map((session) => (

@@ -1,5 +1,5 @@
 import { shownProjectColor } from "../../engine/project-color";
-import { useState } from "react";
+import { useId, useState } from "react";
 import { useNavigate } from "react-router";
 import { formatDuration } from "../../engine/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
@@ -35,6 +35,8 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
   const project = valueOr(useSharedLive(liveProjects), []).find((p) => p.id === task.projectId);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  // Named by its title; the status, project and time describe it.
+  const ids = { title: useId(), status: useId(), details: useId() };
   const act = (action: () => Promise<void>) => {
     setMenuOpen(false);
     void action().catch(() => undefined);
@@ -46,7 +48,8 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
       data-task-id={task.id}
       role="link"
       tabIndex={0}
-      aria-label={task.title}
+      aria-labelledby={ids.title}
+      aria-describedby={`${ids.status} ${ids.details}`}
       onClick={() => navigate(`/tasks/${task.id}`)}
       onKeyDown={(e) => e.key === "Enter" && e.target === e.currentTarget && navigate(`/tasks/${task.id}`)}
       className={cn(
@@ -56,11 +59,13 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
       style={{ borderLeftColor: statusColor(task.status) }}
     >
       <div className="flex items-center justify-between">
-        <StatusBadge status={task.status} />
+        <span id={ids.status}>
+          <StatusBadge status={task.status} />
+        </span>
         <div onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
           <Popover open={menuOpen} onOpenChange={setMenuOpen}>
             <PopoverTrigger asChild>
-              <button type="button" aria-label={`Actions for ${task.title}`} className="text-muted-foreground transition-colors group-hover:text-foreground focus-visible:text-foreground">
+              <button type="button" aria-label={`Actions for ${task.title}`} className="-m-0.5 p-0.5 text-muted-foreground transition-colors group-hover:text-foreground focus-visible:text-foreground">
                 <Icon name="more_vert" size={20} />
               </button>
             </PopoverTrigger>
@@ -124,8 +129,10 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
           </AlertDialog>
         </div>
       </div>
-      <h3 className="text-lg font-bold tracking-tight break-anywhere">{task.title}</h3>
-      <div className="flex items-center justify-between gap-2">
+      <h3 id={ids.title} className="text-lg font-bold tracking-tight break-anywhere">
+        {task.title}
+      </h3>
+      <div id={ids.details} className="flex items-center justify-between gap-2">
         {project ? (
           <span className="flex min-w-0 items-center gap-2 text-[10px] tracking-widest text-muted-foreground uppercase">
             <span className="size-2 shrink-0" style={{ background: shownProjectColor(project.color) }} />

@@ -215,7 +215,7 @@ function TaskView({ task }: { task: Stored<Task> }) {
             ) : task.description ? (
               <MarkdownView text={task.description} />
             ) : (
-              <p className="text-sm text-muted-foreground/60 italic">No description provided.</p>
+              <p className="text-sm text-muted-foreground italic">No description provided.</p>
             )}
           </div>
         </section>
