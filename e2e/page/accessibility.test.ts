@@ -93,22 +93,17 @@ const screens: Screen[] = [
 const settled = (page: Page) =>
   page.waitForFunction(() => document.fonts.status === "loaded" && document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity));
 
-describe("accessibility", () => {
-  it.each(["dark", "light"])("every screen with records has no serious or critical violations in the %s theme", async (theme) => {
+describe.each(["dark", "light"])("accessibility in the %s theme", (theme) => {
+  it.each(screens)("%s has no serious or critical violations", async (_, path, ready) => {
     const { page } = browser;
     // Answered beforehand: with a timer running, the page would otherwise ask, and its toast would be checked half faded in.
     await page.context().grantPermissions(["notifications"]);
     await page.goto(`${browser.origin}/dashboard`);
     await seed(page, records());
     await page.evaluate((t) => localStorage.setItem("theme", t), theme);
-    const found: string[] = [];
-    for (const [name, path, ready] of screens) {
-      await page.goto(`${browser.origin}${path}`);
-      await ready(page);
-      await settled(page);
-      found.push(...(await axeFindings(page, { include: "body" })).map((finding) => `${name}: ${finding}`));
-    }
-    expect(found).toEqual([]);
-    // Twenty screens, each loaded and checked: longer than one test's usual time.
-  }, 240_000);
+    await page.goto(`${browser.origin}${path}`);
+    await ready(page);
+    await settled(page);
+    expect(await axeFindings(page, { include: "body" })).toEqual([]);
+  });
 });
