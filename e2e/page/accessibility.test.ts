@@ -69,16 +69,16 @@ const screens: Screen[] = [
   ["project detail without description", "/projects/2", (p) => text(p, "No description provided.")],
   ["new project", "/projects/new", (p) => text(p, "Live_Preview")],
   ["dependency graph", "/dependencies", (p) => first(p, ".react-flow__node")],
-  ["analytics", "/analytics", (p) => first(p, '[data-panel="Status Flow Over Time"] svg')],
+  ["analytics", "/analytics", (p) => first(p, '[data-panel="Status Flow Over Time"] [data-category]')],
   ["analytics as tables", "/analytics", async (p) => {
-    await first(p, '[data-panel="Status Flow Over Time"] svg');
+    await first(p, '[data-panel="Status Flow Over Time"] [data-category]');
     for (const toggle of await p.getByRole("button", { name: "Show as table" }).all()) await toggle.click();
     await expect.poll(() => p.locator("[data-slot=content] svg[aria-label]").count()).toBe(0);
   }],
   ["timeline", "/analytics/timeline", (p) => first(p, "tbody tr")],
   ["archive", "/archive", (p) => first(p, "[data-slot=archive-row]")],
   ["activity log", "/activity", (p) => first(p, "li[data-action] a")],
-  ["settings", "/settings", (p) => text(p, "Live_Preview")],
+  ["settings", "/settings", (p) => first(p, "[data-slot=content] h1")],
   ["notifications panel", "/dashboard", async (p) => {
     await p.getByRole("button", { name: /^Notifications/ }).click(loaded);
     await text(p, "Disk full");

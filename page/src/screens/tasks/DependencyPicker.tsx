@@ -46,7 +46,8 @@ export const DependencyPicker = memo(function DependencyPicker({ selected, onCha
                 type="button"
                 aria-label={`Remove dependency ${task.title}`}
                 onClick={() => toggle(id)}
-                className="flex min-w-0 items-center gap-1 border border-primary/40 bg-primary/10 px-2 py-0.5 text-left text-xs text-primary break-anywhere"
+                className="flex min-w-0 items-center gap-1 border border-primary/40 bg-primary/10 px-2 py-0.5 text-left text-xs break-anywhere"
+                style={{ color: primaryText }}
               >
                 {task.title}
                 <Icon name="close" size={12} />

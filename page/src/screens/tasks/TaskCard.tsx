@@ -1,6 +1,6 @@
 import { shownProjectColor } from "../../engine/project-color";
 import { useId, useState } from "react";
-import { useNavigate } from "react-router";
+import { Link, useNavigate } from "react-router";
 import { formatDuration } from "../../engine/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
 import { useLiveTaskTime } from "../../hooks/useLiveTaskTime";
@@ -35,7 +35,7 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
   const project = valueOr(useSharedLive(liveProjects), []).find((p) => p.id === task.projectId);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  // Named by its title; the status, project and time describe it.
+  // Named by its title (a link to the task, the card's one tab stop); the status, project and time describe it.
   const ids = { title: useId(), status: useId(), details: useId() };
   const act = (action: () => Promise<void>) => {
     setMenuOpen(false);
@@ -46,14 +46,14 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
     <article
       data-slot="task-card"
       data-task-id={task.id}
-      role="link"
-      tabIndex={0}
       aria-labelledby={ids.title}
       aria-describedby={`${ids.status} ${ids.details}`}
-      onClick={() => navigate(`/tasks/${task.id}`)}
-      onKeyDown={(e) => e.key === "Enter" && e.target === e.currentTarget && navigate(`/tasks/${task.id}`)}
+      // A press anywhere on the card opens the task; the title's own link does so by itself.
+      onClick={(e) => {
+        if (!(e.target as Element).closest("a")) void navigate(`/tasks/${task.id}`);
+      }}
       className={cn(
-        "group flex cursor-pointer flex-col gap-4 border-l-4 bg-card p-6 transition-all hover:translate-x-1 hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50",
+        "group flex cursor-pointer flex-col gap-4 border-l-4 bg-card p-6 transition-all hover:translate-x-1 hover:bg-accent has-[[data-slot=card-title]:focus-visible]:ring-[3px] has-[[data-slot=card-title]:focus-visible]:ring-ring/50",
         className,
       )}
       style={{ borderLeftColor: statusColor(task.status) }}
@@ -130,7 +130,9 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
         </div>
       </div>
       <h3 id={ids.title} className="text-lg font-bold tracking-tight break-anywhere">
-        {task.title}
+        <Link to={`/tasks/${task.id}`} data-slot="card-title" className="outline-none">
+          {task.title}
+        </Link>
       </h3>
       <div id={ids.details} className="flex items-center justify-between gap-2">
         {project ? (
