@@ -32,7 +32,8 @@ export function useChartView(): { asTable: boolean; toggle: ReactNode; provide: 
 /** A chart's numbers as rows: the first column names each row. */
 export function ChartTable({ caption, columns, rows }: { caption: string; columns: readonly string[]; rows: readonly (readonly string[])[] }) {
   return (
-    <div className="overflow-x-auto">
+    // A wide table scrolls sideways; the keyboard can scroll it once it holds the focus.
+    <div tabIndex={0} role="region" aria-label={caption} className="overflow-x-auto focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
       <table className="w-full text-left text-xs">
         <caption className="sr-only">{caption}</caption>
         <thead className="text-[10px] tracking-widest text-muted-foreground uppercase">
