@@ -161,7 +161,7 @@ describe("activity log", () => {
     await page.waitForURL(/\/tasks\/7$/);
   });
 
-  it("styles actions from the shared table, unknown ones as info, and clears the log once confirmed", async () => {
+  it("styles actions from the shared table, unknown ones as info, and clears the log once confirmed (the confirmation closing as it opened)", async () => {
     await open("/activity", { activityLogs: entries(30) });
     await expect.poll(() => page.getByText(/events recorded/).textContent(), loaded).toBe("30 events recorded");
     const tagged = page.locator('li[data-action="tag_added"]');
@@ -172,8 +172,26 @@ describe("activity log", () => {
     await page.keyboard.press("Enter");
     const dialog = page.getByRole("alertdialog", { name: "Clear Activity Log?" });
     await dialog.waitFor();
+    // What the closing confirmation shows at the moment it is marked closed; the animation is too short to poll.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      Object.assign(window, { closing: seen });
+      new MutationObserver((records) => {
+        for (const { target } of records) {
+          const element = target as Element;
+          if (!element.matches("[data-slot=alert-dialog-overlay], [data-slot=alert-dialog-content]") || element.getAttribute("data-state") !== "closed") continue;
+          const { animationName, animationDuration } = getComputedStyle(element);
+          seen.push(`${element.getAttribute("data-slot")} ${animationName} ${animationDuration}`);
+        }
+      }).observe(document.body, { subtree: true, attributeFilter: ["data-state"] });
+    });
     await page.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
+    // It fades and zooms out over 100 ms, as on opening.
+    expect((await page.evaluate(() => (window as unknown as { closing: string[] }).closing)).sort()).toEqual([
+      "alert-dialog-content kit-zoom-out 0.1s",
+      "alert-dialog-overlay kit-fade-out 0.1s",
+    ]);
     expect(await page.locator("li[data-action]").count()).toBe(30);
     await clear.click();
     await page.getByRole("button", { name: "Confirm Clear" }).click();

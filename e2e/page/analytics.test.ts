@@ -80,6 +80,89 @@ describe("analytics overview", () => {
     await expect.poll(() => panel("Task Time Breakdown").innerText()).toContain("Time : 1.50h");
   });
 
+  it("shows each chart as a table of the numbers it draws, and back", async () => {
+    await open("/analytics", workedOn());
+    await panel("Status Flow Over Time").waitFor(loaded);
+    const table = (title: string) => panel(title).locator("table");
+    /** A panel's table rows, each as its cells' texts. */
+    const cells = (title: string) => table(title).locator("tbody tr").evaluateAll((rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
+    const toggle = (title: string) => panel(title).getByRole("button", { name: "Show as table" });
+    const ringToggle = page.getByRole("region", { name: "Status Distribution" }).getByRole("button", { name: "Show as table" });
+
+    for (const title of ["Task Time Breakdown", "Daily Session Activity", "Focus Hours by Day of Week", "Session Length Distribution", "Project Burndown", "Status Flow Over Time"]) {
+      expect(await toggle(title).getAttribute("aria-pressed")).toBe("false");
+      await toggle(title).click();
+      await table(title).waitFor();
+      expect(await toggle(title).getAttribute("aria-pressed")).toBe("true");
+    }
+    await ringToggle.click();
+
+    // 90 minutes on the first task; the second runs since a second ago.
+    expect(await cells("Task Time Breakdown")).toEqual([["A title of twenty-fi…", "1.50h"], ["Second", expect.stringMatching(/^0\.0\dh$/)]]);
+    expect(await table("Task Time Breakdown").locator("thead th").allInnerTexts()).toEqual(["TASK", "TIME"]);
+    const daily = await cells("Daily Session Activity");
+    expect(daily).toHaveLength(31);
+    // Yesterday's 90 minutes; today holds only the running session's seconds.
+    expect(daily.filter(([, h]) => !/^0\.0\dh$/.test(h!)).map(([, h]) => h)).toEqual(["1.50h"]);
+    const weekdays = await cells("Focus Hours by Day of Week");
+    expect(weekdays.map(([day]) => day)).toEqual(["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"]);
+    // Yesterday's weekday alone holds more than the running session's seconds.
+    expect(weekdays.filter(([, h]) => !/^0\.0\dh$/.test(h!))).toHaveLength(1);
+    const lengths = await cells("Session Length Distribution");
+    expect(lengths.map(([, count]) => count).filter((c) => c !== "0 sessions")).toEqual(["1 sessions"]);
+    expect(await cells("Project Burndown")).toEqual([["Sixteen letters…", "2.00h", "1.50h"]]);
+    expect(await table("Project Burndown").locator("thead th").allInnerTexts()).toEqual(["PROJECT", "ESTIMATED", "ACTUAL"]);
+    // One task of each of three statuses on its day of creation.
+    const flow = await cells("Status Flow Over Time");
+    expect(await table("Status Flow Over Time").locator("thead th").allInnerTexts()).toEqual(["DAY", "NOT STARTED", "IN PROGRESS", "PAUSED", "BLOCKED", "PARTIAL DONE", "DONE"]);
+    expect(flow.at(-1)!.slice(1)).toEqual(["1", "0", "1", "0", "0", "1"]);
+    const ring = await page.getByRole("region", { name: "Status Distribution" }).locator("tbody tr").allInnerTexts();
+    expect(ring.map((r) => r.split("\t"))).toEqual([["Done", "1"], ["Paused", "1"], ["Not Started", "1"]]);
+
+    await toggle("Project Burndown").click();
+    await panel("Project Burndown").locator("[data-category]").waitFor();
+    expect(await table("Project Burndown").count()).toBe(0);
+    expect(await toggle("Project Burndown").getAttribute("aria-pressed")).toBe("false");
+  });
+
+  it("reaches every bar and slice by keyboard, one tab stop per chart, showing its tooltip and a focus ring", async () => {
+    await open("/analytics", workedOn());
+    await panel("Task Time Breakdown").locator("[data-category]").first().waitFor(loaded);
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute("data-category"));
+    const tooltip = (title: string) => panel(title).locator(".visx-tooltip");
+
+    await panel("Task Time Breakdown").getByRole("button", { name: "Show as table" }).focus();
+    await page.keyboard.press("Tab");
+    expect(await focused()).toBe("A title of twenty-fi…");
+    await expect.poll(() => tooltip("Task Time Breakdown").innerText()).toMatch(/A TITLE OF TWENTY-FI…\s+Time : 1\.50h/);
+    const ring = await page.evaluate(() => getComputedStyle(document.activeElement!).stroke);
+    expect(ring).not.toBe("none");
+    await page.keyboard.press("ArrowDown");
+    expect(await focused()).toBe("Second");
+    await expect.poll(() => tooltip("Task Time Breakdown").innerText()).toMatch(/^SECOND\s+Time : 0\.0\dh$/);
+    // The last point stays the chart's tab stop; Tab leaves the chart.
+    await page.keyboard.press("Tab");
+    expect(await focused()).toBeNull();
+    expect(await tooltip("Task Time Breakdown").count()).toBe(0);
+    await page.keyboard.press("Shift+Tab");
+    expect(await focused()).toBe("Second");
+
+    // The daily chart: End goes to today, with the running session's time.
+    await panel("Daily Session Activity").getByRole("button", { name: "Show as table" }).focus();
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("End");
+    await page.keyboard.press("ArrowLeft");
+    await expect.poll(() => tooltip("Daily Session Activity").innerText()).toMatch(/Hours : 1\.50h$/);
+
+    // The ring's slices, by name and count.
+    const status = page.getByRole("region", { name: "Status Distribution" });
+    await status.getByRole("button", { name: "Show as table" }).focus();
+    await page.keyboard.press("Tab");
+    await expect.poll(() => status.locator(".visx-tooltip").innerText()).toMatch(/^DONE\s+Tasks : 1$/);
+    await page.keyboard.press("End");
+    await expect.poll(() => status.locator(".visx-tooltip").innerText()).toMatch(/^NOT STARTED\s+Tasks : 1$/);
+  });
+
   it("narrows the task chart by project and by a picked range; clearing the daily range keeps the days with sessions", async () => {
     await open("/analytics", workedOn());
     await panel("Task Time Breakdown").waitFor(loaded);
@@ -234,6 +317,37 @@ describe("timeline", () => {
       [4, 1, true],
       [5, 2, false],
     ]);
+  });
+
+  it("shows the latest 20 sessions, 20 more on each request, and leads from a row to its task", async () => {
+    const now = Date.now();
+    await open("/analytics/timeline", {
+      tasks: [task(1, { title: "Older work" }), task(2, { title: "Newest work" })],
+      sessions: Array.from({ length: 45 }, (_, i) => ({ id: i + 1, taskId: i === 44 ? 2 : 1, start: now - (45 - i) * 60 * minute, end: now - (45 - i) * 60 * minute + (i + 1) * minute })),
+    });
+    const rows = page.locator("tbody tr");
+    await rows.first().waitFor(loaded);
+    const status = page.getByRole("status").filter({ hasText: /^Showing/ });
+    expect(await rows.count()).toBe(20);
+    expect(await status.innerText()).toBe("SHOWING 20 OF 45 SESSIONS");
+    // Newest first: session 45 lasted 45 minutes.
+    expect(await rows.first().innerText()).toContain("00:45:00");
+
+    const more = page.getByRole("button", { name: "Show 20 more" });
+    await more.focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => rows.count()).toBe(40);
+    expect(await rows.nth(39).innerText()).toContain("00:06:00");
+    // The rows stay while more are read: the focus stays on the button, which now offers the rest.
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Show 5 more");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => rows.count()).toBe(45);
+    expect(await status.innerText()).toBe("SHOWING 45 OF 45 SESSIONS");
+    expect(await page.getByRole("button", { name: /^Show \d+ more$/ }).count()).toBe(0);
+    expect(await rows.last().innerText()).toContain("00:01:00");
+
+    await rows.first().getByRole("link", { name: "Newest work" }).click();
+    await page.waitForURL(`${browser.origin}/tasks/2`);
   });
 
   it.each(["dark", "light"])("passes axe in the %s theme", async (theme) => {

@@ -1,6 +1,6 @@
 import { liveQuery } from "dexie";
 import { useLiveQuery } from "dexie-react-hooks";
-import { useCallback, useSyncExternalStore, type DependencyList } from "react";
+import { useCallback, useState, useSyncExternalStore, type DependencyList } from "react";
 
 /** What a screen sees of a live query: still loading, or finished (possibly with nothing found). */
 export type LiveResult<T> = { status: "pending" } | { status: "ready"; value: T };
@@ -16,6 +16,17 @@ const pending = { status: "pending" } as const;
 export function useLive<T>(query: () => Promise<T>, deps: DependencyList): LiveResult<T> {
   const answer = useLiveQuery(async () => ({ deps, result: { status: "ready" as const, value: await query() } }), [...deps]);
   return answer && sameDeps(answer.deps, deps) ? answer.result : pending;
+}
+
+/**
+ * As `useLive`, but after `deps` change the last answer stays until the new one arrives: for a
+ * list that grows on request, whose rows (and the focus among them) must not vanish meanwhile.
+ */
+export function useLiveKept<T>(query: () => Promise<T>, deps: DependencyList): LiveResult<T> {
+  const result = useLive(query, deps);
+  const [kept, setKept] = useState<LiveResult<T>>(result);
+  if (result.status === "ready" && result !== kept) setKept(result);
+  return result.status === "ready" ? result : kept;
 }
 
 function sameDeps(a: DependencyList, b: DependencyList): boolean {

@@ -59,15 +59,16 @@ describe("task and session queries", () => {
     expect((await liveOpenSessions()).map((s) => s.id)).toEqual([s2.id, s3.id]);
   });
 
-  it("reads the timeline's sessions by their starts: since a moment, the latest first, and the earliest", async () => {
+  it("reads the timeline's sessions by their starts: since a moment, the latest first, the earliest, and counts them all", async () => {
     const task = await addTask();
     const starts = [5, 1, 30, 12, 25, 8].map((day) => new Date(2026, 0, day, 9));
     const ids = [];
     for (const start of starts) ids.push((await addSession(task.id, start)).id);
-    const { recent, latest, first } = await liveRecentSessions(new Date(2026, 0, 12), 4);
+    const { recent, latest, first, total } = await liveRecentSessions(new Date(2026, 0, 12), 4);
     expect(recent.map((s) => s.start.getDate())).toEqual([12, 25, 30]);
     expect(latest.map((s) => s.start.getDate())).toEqual([30, 25, 12, 8]);
     expect(first?.id).toBe(ids[1]);
+    expect(total).toBe(6);
     expect(await liveRecentSessions(new Date(2026, 0, 12), 20).then((r) => r.latest)).toHaveLength(6);
   });
 });

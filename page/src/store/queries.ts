@@ -61,15 +61,17 @@ export const liveAllSessions = () => liveSessions();
 
 /**
  * What the timeline reads, through the index of starts, however many sessions there are: those
- * started at or after `since`, the `latest` with the latest start (newest first), and the earliest.
+ * started at or after `since`, the `latest` with the latest start (newest first), the earliest,
+ * and how many there are in all.
  */
 export async function liveRecentSessions(since: Date, latest: number) {
-  const [recent, newest, first] = await Promise.all([
+  const [recent, newest, first, total] = await Promise.all([
     db.sessions.where("start").aboveOrEqual(since).toArray(),
     db.sessions.orderBy("start").reverse().limit(latest).toArray(),
     db.sessions.orderBy("start").first(),
+    db.sessions.count(),
   ]);
-  return { recent: recent as Stored<Session>[], latest: newest as Stored<Session>[], first: first as Stored<Session> | undefined };
+  return { recent: recent as Stored<Session>[], latest: newest as Stored<Session>[], first: first as Stored<Session> | undefined, total };
 }
 
 /**

@@ -17,13 +17,16 @@ export function AlertDialogContent({
 }: ComponentProps<typeof AlertDialogPrimitive.Content> & { size?: "default" | "sm" }) {
   return (
     <AlertDialogPrimitive.Portal data-slot="alert-dialog-portal">
-      <AlertDialogPrimitive.Overlay data-slot="alert-dialog-overlay" className="fixed inset-0 z-50 bg-black/10 backdrop-blur-xs software:bg-black/40" />
+      <AlertDialogPrimitive.Overlay
+        data-slot="alert-dialog-overlay"
+        className="fixed inset-0 z-50 bg-black/10 backdrop-blur-xs software:bg-black/40 data-[state=open]:animate-[kit-fade-in_100ms] data-[state=closed]:animate-[kit-fade-out_100ms]"
+      />
       <AlertDialogPrimitive.Content
         data-slot="alert-dialog-content"
         data-size={size}
         className={cn(
           "group/alert fixed top-1/2 left-1/2 z-50 grid w-full max-w-xs -translate-x-1/2 -translate-y-1/2 gap-4 overflow-hidden rounded-xl bg-background pt-4 ring-1 ring-foreground/10 data-[size=default]:sm:max-w-sm",
-          "data-[state=open]:animate-[kit-zoom-in_100ms_ease-out]",
+          "data-[state=open]:animate-[kit-zoom-in_100ms_ease-out] data-[state=closed]:animate-[kit-zoom-out_100ms_ease-in]",
           className,
         )}
         {...props}

@@ -15,7 +15,7 @@ export function NotificationCenter() {
   return (
     <Popover>
       <PopoverTrigger asChild>
-        <Button variant="ghost" size="icon-sm" aria-label="Notifications" className="relative text-muted-foreground hover:text-primary">
+        <Button variant="ghost" size="icon-sm" aria-label={unread > 0 ? `Notifications, ${unreadBadgeText(unread)} unread` : "Notifications"} className="relative text-muted-foreground hover:text-primary">
           <Icon name="notifications" size={20} />
           {unread > 0 && (
             <span
@@ -63,12 +63,13 @@ export function NotificationCenter() {
                       type="button"
                       data-read={n.read}
                       onClick={() => !n.read && void markNotificationRead(n.id)}
-                      className="flex w-full items-start gap-3 border-b border-border/50 px-4 py-3 text-left hover:bg-accent data-[read=true]:opacity-50"
+                      className="flex w-full items-start gap-3 border-b border-border/50 px-4 py-3 text-left hover:bg-accent"
                     >
-                      <Icon name={style.icon} size={18} style={{ color: style.color }} />
+                      {/* A read one is dimmed by its icon and title; its small muted text keeps its contrast. */}
+                      <Icon name={style.icon} size={18} style={{ color: style.color }} className={n.read ? "opacity-50" : undefined} />
                       <span className="flex min-w-0 flex-1 flex-col gap-0.5">
                         <span className="flex items-baseline gap-2">
-                          <span className="min-w-0 flex-1 truncate text-xs font-bold uppercase">{n.title}</span>
+                          <span className={`min-w-0 flex-1 truncate text-xs font-bold uppercase ${n.read ? "text-muted-foreground" : ""}`}>{n.title}</span>
                           <span className="shrink-0 text-[10px] text-muted-foreground">{formatRelativeTime(n.createdAt)}</span>
                         </span>
                         <span className="truncate text-xs text-muted-foreground">{n.message}</span>

@@ -42,6 +42,7 @@ export function TaskTimeBreakdown({ tasks, projects, sessions }: Records) {
     >
       <HorizontalBarChart
         label="Hours per task"
+        categoryName="Task"
         rows={rows}
         category={(r) => r.name}
         value={(r) => r.hours}
@@ -77,6 +78,7 @@ export function DailySessionActivity({ sessions }: Pick<Records, "sessions">) {
     >
       <BarChart
         label="Hours per day"
+        categoryName="Day"
         rows={rows}
         category={(r) => r.label}
         series={[{ key: "hours", label: "Hours", value: (r) => r.hours, fill: accents.secondary }]}
@@ -102,6 +104,7 @@ export function FocusHoursByWeekday({ sessions }: Pick<Records, "sessions">) {
     >
       <BarChart
         label="Average hours per weekday"
+        categoryName="Weekday"
         rows={rows}
         category={(r) => r.day}
         series={[{ key: "avgHours", label: "Avg/Week", value: (r) => r.avgHours, fill: (r) => (r.bright ? "#69fd5d" : "#69fd5d60") }]}
@@ -135,6 +138,7 @@ export function SessionLengthDistribution({ sessions }: Pick<Records, "sessions"
     >
       <BarChart
         label="Sessions per length"
+        categoryName="Length"
         rows={rows}
         category={(r) => r.label}
         series={[{ key: "count", label: "Count", value: (r) => r.count, fill: accents.primary }]}
@@ -160,6 +164,7 @@ export function ProjectBurndown({ tasks, projects, sessions }: Records) {
     >
       <BarChart
         label="Estimated and actual hours per project"
+        categoryName="Project"
         rows={rows}
         category={(r) => r.name}
         series={[
@@ -196,6 +201,7 @@ export function StatusFlowOverTime({ tasks }: Pick<Records, "tasks">) {
     >
       <StackedAreaChart
         label="Tasks per status by day"
+        categoryName="Day"
         rows={rows}
         category={(r) => r.label}
         series={flowSeries}

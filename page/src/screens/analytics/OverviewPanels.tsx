@@ -3,6 +3,7 @@ import { formatStatusLabel, statusColor } from "../../engine/status";
 import type { Stats } from "../../store/stats";
 import type { TaskStatus } from "../../store/types";
 import { allocationRows, leadingEntry } from "./analytics-data";
+import { useChartView } from "./charts/chart-view";
 import { RingChart } from "./charts/RingChart";
 
 const panel = "flex min-w-0 flex-col gap-4 border border-border bg-card p-6";
@@ -17,15 +18,21 @@ export function StatusDistribution({ distribution, className }: { distribution: 
     color: statusColor(status),
   }));
   const leading = leadingEntry(entries);
+  const view = useChartView();
   return (
     <section aria-label="Status Distribution" className={`${panel} ${className ?? ""}`}>
-      <h2 className={heading}>Status Distribution</h2>
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <h2 className={heading}>Status Distribution</h2>
+        {leading && view.toggle}
+      </div>
       {!leading ? (
         <p className={emptyText}>No tasks yet</p>
+      ) : view.asTable ? (
+        view.provide(<RingChart label="Tasks per status" categoryName="Status" valueName="Tasks" entries={entries} size={192} inner={55} outer={75} />)
       ) : (
         <>
           <div className="flex justify-center">
-            <RingChart label="Tasks per status" entries={entries} size={192} inner={55} outer={75}>
+            <RingChart label="Tasks per status" categoryName="Status" valueName="Tasks" entries={entries} size={192} inner={55} outer={75}>
               <span className="text-3xl font-black">{leading.share}%</span>
               <span className="text-[10px] tracking-widest text-muted-foreground uppercase">{leading.entry.name}</span>
             </RingChart>

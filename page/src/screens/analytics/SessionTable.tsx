@@ -1,3 +1,4 @@
+import { Link } from "react-router";
 import { formatClock, formatStartTime, sessionDuration } from "../../time/format";
 import { shownProjectColor } from "../../store/project-color";
 import { formatStatusLabel, statusColor } from "../../engine/status";
@@ -7,7 +8,7 @@ import { intensityColors, sessionIntensity, sessionRowStatus } from "./timeline-
 
 const cell = "px-3 py-2.5";
 
-/** The latest sessions, one row each: status, task, project, start, length and intensity. */
+/** The latest sessions, one row each: status, task (a link to it), project, start, length and intensity. */
 export function SessionTable({ sessions, tasks, projects, now }: {
   sessions: readonly Stored<Session>[];
   tasks: ReadonlyMap<Id, Stored<Task>>;
@@ -41,7 +42,14 @@ export function SessionTable({ sessions, tasks, projects, now }: {
                   </span>
                 </td>
                 <td className={cell}>
-                  <span className="font-mono text-[10px] text-muted-foreground">#{session.taskId}</span> <span className="font-bold uppercase">{task?.title ?? "Unknown"}</span>
+                  <span className="font-mono text-[10px] text-muted-foreground">#{session.taskId}</span>{" "}
+                  {task ? (
+                    <Link to={`/tasks/${task.id}`} className="font-bold uppercase underline-offset-2 hover:underline focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none">
+                      {task.title}
+                    </Link>
+                  ) : (
+                    <span className="font-bold uppercase">Unknown</span>
+                  )}
                 </td>
                 <td className={cell}>
                   {project ? (

@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
 import { cn } from "../../frame/kit/cn";
-import { useLive, useSharedLive, valueOr } from "../../store/live";
+import { useLiveKept, useSharedLive, valueOr } from "../../store/live";
 import { liveProjects, liveRecentSessions, liveTasks } from "../../store/queries";
 import { hoursTick } from "./charts/axes";
 import { BarChart, type TickLook } from "./charts/BarChart";
@@ -15,6 +15,9 @@ const ticks: TickLook = { color: "#888", size: 10 };
 const weekdayTicks: TickLook = { ...ticks, letterSpacing: "0.1em" };
 const tooltipLook = { background: "#0a0a0a", border: "#222", fontSize: 11, radius: 0, title: { color: "#888" } };
 
+/** Sessions the table shows at first, and how many more each "Show more" adds. */
+const tablePage = 20;
+
 /** The longest window the screen shows: every window starts at most 30 days before it is chosen. */
 const readSince = (openedAt: number) => new Date(windowStart("month", openedAt));
 
@@ -22,8 +25,9 @@ export function TimelinePage() {
   // The seven-day window is fixed when the screen opens.
   const [openedAt] = useState(Date.now);
   const [allocation, setAllocation] = useState<{ window: AllocationWindow; from: number }>(() => ({ window: "week", from: windowStart("week", Date.now()) }));
-  // Only the sessions of the last 30 days, the latest 20 and the first are read, through the index of starts.
-  const sessionsResult = useLive(() => liveRecentSessions(readSince(openedAt), 20), [openedAt]);
+  const [tableRows, setTableRows] = useState(tablePage);
+  // Only the sessions of the last 30 days, the latest the table shows and the first are read, through the index of starts.
+  const sessionsResult = useLiveKept(() => liveRecentSessions(readSince(openedAt), tableRows), [openedAt, tableRows]);
   const tasksResult = useSharedLive(liveTasks);
   const projectsResult = useSharedLive(liveProjects);
   const sessions = sessionsResult.status === "ready" ? sessionsResult.value : undefined;
@@ -81,6 +85,7 @@ export function TimelinePage() {
           label={`Hours per weekday, ${allocation.window} window`}
           rows={rows}
           category={(r) => r.day}
+          categoryName="Weekday"
           layout="stacked"
           series={allocationColors.map((s) => ({ key: s.key, label: s.label, value: (r) => r[s.key], fill: s.color }))}
           height={288}
@@ -95,10 +100,25 @@ export function TimelinePage() {
       </ChartPanel>
       <ChartPanel
         title="Live Session Stream"
+        chart={false}
         controls={<ExportMenu />}
         empty={latest.length === 0 ? "No session data available" : undefined}
       >
         <SessionTable sessions={latest} tasks={taskById} projects={projectById} now={Date.now()} />
+        <div className="flex flex-wrap items-center justify-between gap-3 text-[10px] tracking-widest text-muted-foreground uppercase">
+          <span role="status">
+            Showing {latest.length} of {sessions.total} sessions
+          </span>
+          {latest.length < sessions.total && (
+            <button
+              type="button"
+              onClick={() => setTableRows((shown) => shown + tablePage)}
+              className="min-h-6 bg-muted px-3 py-1 font-bold text-foreground hover:bg-muted/70 focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none"
+            >
+              Show {Math.min(tablePage, sessions.total - latest.length)} more
+            </button>
+          )}
+        </div>
       </ChartPanel>
     </div>
   );

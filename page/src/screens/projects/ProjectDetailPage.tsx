@@ -180,7 +180,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
               ) : project.description ? (
                 <MarkdownView text={project.description} />
               ) : (
-                <p className="text-sm text-muted-foreground/60 italic">No description provided.</p>
+                <p className="text-sm text-muted-foreground italic">No description provided.</p>
               )}
             </div>
           </Section>

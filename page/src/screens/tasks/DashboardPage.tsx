@@ -3,6 +3,7 @@ import { Link } from "react-router";
 import { buttonVariants } from "../../frame/kit/button";
 import { cn } from "../../frame/kit/cn";
 import { Icon } from "../../frame/kit/Icon";
+import { readableText } from "../../frame/kit/readable-color";
 import { useLive, useSharedLive, valueOr } from "../../store/live";
 import { liveProjects, liveTasks } from "../../store/queries";
 import { liveStats } from "../../store/stats";
@@ -88,7 +89,7 @@ export function DashboardPage() {
           <section key={group.key} data-group={group.label} aria-label={group.label} className="flex flex-col gap-3">
             <header className="flex items-center gap-3">
               <span className="h-6 w-1.5" style={{ background: group.color }} />
-              <h2 className="text-sm font-bold tracking-widest uppercase" style={{ color: group.color }}>
+              <h2 className="text-sm font-bold tracking-widest uppercase" style={{ color: readableText(group.color) }}>
                 {group.label}
               </h2>
               <span className="bg-muted px-2 py-0.5 font-mono text-xs text-muted-foreground">{group.tasks.length}</span>

@@ -1,6 +1,7 @@
 import { memo, useCallback, useDeferredValue, useMemo, useState } from "react";
 import { Icon } from "../../frame/kit/Icon";
 import { cn } from "../../frame/kit/cn";
+import { primaryText } from "../../frame/kit/readable-color";
 import { useGrowingCount } from "../../frame/useGrowingCount";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveTasks } from "../../store/queries";
@@ -31,7 +32,7 @@ export const DependencyPicker = memo(function DependencyPicker({ selected, onCha
 
   return (
     <div data-slot="dependency-picker" className="flex flex-col gap-3">
-      <p className="flex items-center gap-2 text-[10px] font-bold tracking-widest text-primary uppercase">
+      <p className="flex items-center gap-2 text-[10px] font-bold tracking-widest uppercase" style={{ color: primaryText }}>
         <Icon name="link" size={14} />
         Node_Dependencies
       </p>
@@ -45,7 +46,8 @@ export const DependencyPicker = memo(function DependencyPicker({ selected, onCha
                 type="button"
                 aria-label={`Remove dependency ${task.title}`}
                 onClick={() => toggle(id)}
-                className="flex min-w-0 items-center gap-1 border border-primary/40 bg-primary/10 px-2 py-0.5 text-left text-xs text-primary break-anywhere"
+                className="flex min-w-0 items-center gap-1 border border-primary/40 bg-primary/10 px-2 py-0.5 text-left text-xs break-anywhere"
+                style={{ color: primaryText }}
               >
                 {task.title}
                 <Icon name="close" size={12} />

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useId, useState, type FormEvent } from "react";
 import { useNavigate, useSearchParams } from "react-router";
+import { primaryText } from "../../frame/kit/readable-color";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { defaultTaskPriority, taskPriorities, type Id, type TaskStatus } from "../../store/types";
@@ -54,7 +55,9 @@ export function NewTaskPage() {
       <header className="flex items-end justify-between">
         <div className="flex flex-col gap-2">
           <span className="h-1 w-12 bg-primary" />
-          <p className="text-[10px] font-bold tracking-widest text-primary uppercase">System Input</p>
+          <p className="text-[10px] font-bold tracking-widest uppercase" style={{ color: primaryText }}>
+            System Input
+          </p>
           <h1 className="text-4xl font-black tracking-tight uppercase md:text-5xl">
             New_Task <span className="text-primary">Initialization</span>
           </h1>

@@ -1,3 +1,4 @@
+import { readableText } from "../../frame/kit/readable-color";
 import type { TaskPriority } from "../../store/types";
 
 export const priorityStyles: Readonly<Record<TaskPriority, { color: string; label: string }>> = {
@@ -13,7 +14,7 @@ export function PriorityBadge({ priority }: { priority: TaskPriority }) {
     <span
       data-slot="priority-badge"
       className="inline-flex items-center border-l-2 px-2 py-0.5 text-[10px] font-bold tracking-widest uppercase"
-      style={{ color, background: `${color}15`, borderColor: color }}
+      style={{ color: readableText(color), background: `${color}15`, borderColor: color }}
     >
       {label}
     </span>

@@ -1,5 +1,6 @@
 import { formatActivityTime } from "../../time/format";
 import { Icon } from "../../frame/kit/Icon";
+import { readableText } from "../../frame/kit/readable-color";
 import type { ActivityLog, Stored } from "../../store/types";
 import { activityStyle, taskDetailActions } from "../activity/activity-styles";
 import { MarkdownView } from "./MarkdownView";
@@ -25,7 +26,7 @@ export function TaskActivityList({ entries }: { entries: readonly Stored<Activit
                   <span className="font-mono text-[10px] text-muted-foreground">{formatActivityTime(entry.createdAt)}</span>
                 </div>
                 {entry.detail && <MarkdownView text={entry.detail} compact className="text-muted-foreground" />}
-                <span className="w-fit px-1.5 py-0.5 text-[9px] font-bold tracking-widest uppercase" style={{ color: style.color, background: `${style.color}1A` }}>
+                <span className="w-fit px-1.5 py-0.5 text-[9px] font-bold tracking-widest uppercase" style={{ color: readableText(style.color), background: `${style.color}1A` }}>
                   {entry.action.replaceAll("_", " ")}
                 </span>
               </div>

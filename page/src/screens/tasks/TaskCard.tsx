@@ -1,6 +1,6 @@
 import { shownProjectColor } from "../../store/project-color";
-import { useState } from "react";
-import { useNavigate } from "react-router";
+import { useId, useState } from "react";
+import { Link, useNavigate } from "react-router";
 import { formatDuration } from "../../time/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
 import { useLiveTaskTime } from "../../hooks/useLiveTaskTime";
@@ -35,6 +35,8 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
   const project = valueOr(useSharedLive(liveProjects), []).find((p) => p.id === task.projectId);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  // Named by its title (a link to the task, the card's one tab stop); the status, project and time describe it.
+  const ids = { title: useId(), status: useId(), details: useId() };
   const act = (action: () => Promise<void>) => {
     setMenuOpen(false);
     void action().catch(() => undefined);
@@ -44,23 +46,26 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
     <article
       data-slot="task-card"
       data-task-id={task.id}
-      role="link"
-      tabIndex={0}
-      aria-label={task.title}
-      onClick={() => navigate(`/tasks/${task.id}`)}
-      onKeyDown={(e) => e.key === "Enter" && e.target === e.currentTarget && navigate(`/tasks/${task.id}`)}
+      aria-labelledby={ids.title}
+      aria-describedby={`${ids.status} ${ids.details}`}
+      // A press anywhere on the card opens the task; the title's own link does so by itself.
+      onClick={(e) => {
+        if (!(e.target as Element).closest("a")) void navigate(`/tasks/${task.id}`);
+      }}
       className={cn(
-        "group flex cursor-pointer flex-col gap-4 border-l-4 bg-card p-6 transition-all hover:translate-x-1 hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50",
+        "group flex cursor-pointer flex-col gap-4 border-l-4 bg-card p-6 transition-all hover:translate-x-1 hover:bg-accent has-[[data-slot=card-title]:focus-visible]:ring-[3px] has-[[data-slot=card-title]:focus-visible]:ring-ring/50",
         className,
       )}
       style={{ borderLeftColor: statusColor(task.status) }}
     >
       <div className="flex items-center justify-between">
-        <StatusBadge status={task.status} />
+        <span id={ids.status}>
+          <StatusBadge status={task.status} />
+        </span>
         <div onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
           <Popover open={menuOpen} onOpenChange={setMenuOpen}>
             <PopoverTrigger asChild>
-              <button type="button" aria-label={`Actions for ${task.title}`} className="text-muted-foreground transition-colors group-hover:text-foreground focus-visible:text-foreground">
+              <button type="button" aria-label={`Actions for ${task.title}`} className="-m-0.5 p-0.5 text-muted-foreground transition-colors group-hover:text-foreground focus-visible:text-foreground">
                 <Icon name="more_vert" size={20} />
               </button>
             </PopoverTrigger>
@@ -124,8 +129,12 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
           </AlertDialog>
         </div>
       </div>
-      <h3 className="text-lg font-bold tracking-tight break-anywhere">{task.title}</h3>
-      <div className="flex items-center justify-between gap-2">
+      <h3 id={ids.title} className="text-lg font-bold tracking-tight break-anywhere">
+        <Link to={`/tasks/${task.id}`} data-slot="card-title" className="outline-none">
+          {task.title}
+        </Link>
+      </h3>
+      <div id={ids.details} className="flex items-center justify-between gap-2">
         {project ? (
           <span className="flex min-w-0 items-center gap-2 text-[10px] tracking-widest text-muted-foreground uppercase">
             <span className="size-2 shrink-0" style={{ background: shownProjectColor(project.color) }} />

@@ -2,6 +2,7 @@ import { useRef } from "react";
 import { formatClock } from "../../time/format";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../frame/kit/dropdown-menu";
 import { Icon } from "../../frame/kit/Icon";
+import { readableText } from "../../frame/kit/readable-color";
 import { useRootHeight } from "../../frame/useRootHeight";
 import type { RunningTotal } from "../../time/running-total";
 import { RunningTime } from "../../frame/RunningTime";
@@ -31,7 +32,7 @@ export function TaskControlBar({ task, time, blockers }: Props) {
       data-slot="task-control-bar"
     >
       {blocked && (
-        <p className="text-[10px] font-bold tracking-widest text-destructive uppercase">
+        <p className="text-[10px] font-bold tracking-widest uppercase" style={{ color: readableText("#d73357", "#ff6e84") }}>
           Blocked by {blockers} task{blockers > 1 ? "s" : ""}
         </p>
       )}

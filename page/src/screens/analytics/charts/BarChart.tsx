@@ -5,9 +5,10 @@ import { useParentSize } from "@visx/responsive";
 import { readableText } from "../../../frame/kit/readable-color";
 import { scaleBand, scaleLinear, scaleOrdinal } from "@visx/scale";
 import { Bar } from "@visx/shape";
-import { useState } from "react";
 import { shownCategories, valueDomainTop, valueTicks } from "./axes";
+import { ChartTable, useShownAsTable } from "./chart-view";
 import { ChartTooltip, type TooltipContent, type TooltipLook } from "./ChartTooltip";
+import { focusRing, pointLabel, usePointFocus } from "./usePointFocus";
 
 export interface BarSeries<Row> {
   key: string;
@@ -28,6 +29,8 @@ export interface BarChartProps<Row> {
   label: string;
   rows: readonly Row[];
   category: (row: Row) => string;
+  /** The heading of the categories' column when the chart shows as a table. */
+  categoryName: string;
   series: readonly BarSeries<Row>[];
   /** Several series side by side, or stacked in their order from the bottom. */
   layout?: "grouped" | "stacked";
@@ -53,7 +56,8 @@ const margin = { top: 10, right: 20, bottom: 24, left: 44 };
 export function BarChart<Row>(props: BarChartProps<Row>) {
   const { rows, series, height, layout = "grouped", categoryGap = 0.1 } = props;
   const { parentRef, width } = useParentSize({ debounceTime: 50 });
-  const [hovered, setHovered] = useState<number>();
+  const points = usePointFocus(rows.length);
+  const asTable = useShownAsTable();
   const plotWidth = Math.max(0, width - margin.left - margin.right);
   const plotHeight = height - margin.top - margin.bottom;
 
@@ -64,12 +68,14 @@ export function BarChart<Row>(props: BarChartProps<Row>) {
   const ticks = valueTicks(y.ticks(5), props.wholeNumbers ?? false);
   const lines = props.axisLines ?? true;
   const fillOf = (s: BarSeries<Row>, row: Row) => (typeof s.fill === "string" ? s.fill : s.fill(row));
+  const shown = points.shown === undefined ? undefined : rows[points.shown];
 
+  if (asTable) return <PointTable label={props.label} categoryName={props.categoryName} rows={rows} category={props.category} lines={props.tooltip.lines} />;
   return (
     <div className="relative w-full">
       <div ref={parentRef} style={{ height }}>
       {width > 0 && (
-        <svg width={width} height={height} role="img" aria-label={props.label}>
+        <svg width={width} height={height} role="group" aria-label={props.label}>
           <Group left={margin.left} top={margin.top}>
             {rows.map((row, i) => {
               const left = x(i) ?? 0;
@@ -91,7 +97,8 @@ export function BarChart<Row>(props: BarChartProps<Row>) {
                     );
                   })}
                   <rect x={left} y={0} width={x.bandwidth()} height={plotHeight} fill="transparent" data-category={props.category(row)}
-                    onMouseEnter={() => setHovered(i)} onMouseLeave={() => setHovered(undefined)} />
+                    role="img" aria-label={pointLabel(props.category(row), props.tooltip.lines(row))} className="outline-none"
+                    {...focusRing(points.focused === i)} {...points.point(i)} />
                 </g>
               );
             })}
@@ -105,16 +112,28 @@ export function BarChart<Row>(props: BarChartProps<Row>) {
         </svg>
       )}
       </div>
-      {hovered !== undefined && rows[hovered] !== undefined && (
+      {shown !== undefined && (
         <ChartTooltip
-          at={{ x: margin.left + (x(hovered) ?? 0) + x.bandwidth() / 2, y: margin.top + plotHeight / 3 }}
+          at={{ x: margin.left + (x(points.shown!) ?? 0) + x.bandwidth() / 2, y: margin.top + plotHeight / 3 }}
           look={props.tooltip.look}
-          content={{ title: props.category(rows[hovered]!), lines: props.tooltip.lines(rows[hovered]!) }}
+          content={{ title: props.category(shown), lines: props.tooltip.lines(shown) }}
         />
       )}
       {props.legend && <ChartLegend series={series.map((s) => ({ label: s.label, color: typeof s.fill === "string" ? s.fill : "#484847", stroke: s.stroke }))} look={props.legend} />}
     </div>
   );
+}
+
+/** A chart's rows as a table: each row's name, then the values its tooltip shows. */
+export function PointTable<Row>({ label, categoryName, rows, category, lines }: {
+  label: string;
+  categoryName: string;
+  rows: readonly Row[];
+  category: (row: Row) => string;
+  lines: (row: Row) => TooltipContent["lines"];
+}) {
+  const columns = [categoryName, ...(rows[0] ? lines(rows[0]).map((l) => l.label) : [])];
+  return <ChartTable caption={label} columns={columns} rows={rows.map((row) => [category(row), ...lines(row).map((l) => l.value)])} />;
 }
 
 /** The names of a chart's series under it, each beside a small square of its colour. */

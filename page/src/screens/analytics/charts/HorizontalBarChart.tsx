@@ -4,15 +4,18 @@ import { useParentSize } from "@visx/responsive";
 import { readableText } from "../../../frame/kit/readable-color";
 import { scaleBand, scaleLinear } from "@visx/scale";
 import { Bar } from "@visx/shape";
-import { useState } from "react";
 import { valueDomainTop } from "./axes";
-import type { TickLook } from "./BarChart";
+import { PointTable, type TickLook } from "./BarChart";
+import { useShownAsTable } from "./chart-view";
 import { ChartTooltip, type TooltipContent, type TooltipLook } from "./ChartTooltip";
+import { focusRing, pointLabel, usePointFocus } from "./usePointFocus";
 
 export interface HorizontalBarChartProps<Row> {
   label: string;
   rows: readonly Row[];
   category: (row: Row) => string;
+  /** The heading of the categories' column when the chart shows as a table. */
+  categoryName: string;
   value: (row: Row) => number;
   fill: (row: Row) => string;
   height: number;
@@ -29,24 +32,28 @@ const margin = { top: 10, right: 20, bottom: 24, left: 20 };
 export function HorizontalBarChart<Row>(props: HorizontalBarChartProps<Row>) {
   const { rows, height, categoryWidth } = props;
   const { parentRef, width } = useParentSize({ debounceTime: 50 });
-  const [hovered, setHovered] = useState<number>();
+  const points = usePointFocus(rows.length);
+  const asTable = useShownAsTable();
   const left = margin.left + categoryWidth;
   const plotWidth = Math.max(0, width - left - margin.right);
   const plotHeight = height - margin.top - margin.bottom;
   const y = scaleBand<number>({ domain: rows.map((_, i) => i), range: [0, plotHeight], paddingInner: 0.1, paddingOuter: 0.05 });
   const x = scaleLinear<number>({ domain: [0, valueDomainTop(rows.map(props.value))], range: [0, plotWidth], nice: true });
+  const shown = points.shown === undefined ? undefined : rows[points.shown];
 
+  if (asTable) return <PointTable label={props.label} categoryName={props.categoryName} rows={rows} category={props.category} lines={props.tooltip.lines} />;
   return (
     <div className="relative w-full">
       <div ref={parentRef} style={{ height }}>
         {width > 0 && (
-          <svg width={width} height={height} role="img" aria-label={props.label}>
+          <svg width={width} height={height} role="group" aria-label={props.label}>
             <Group left={left} top={margin.top}>
               {rows.map((row, i) => (
                 <g key={i}>
                   <Bar x={0} y={y(i) ?? 0} width={x(props.value(row))} height={y.bandwidth()} fill={props.fill(row)} />
                   <rect x={-categoryWidth} y={y(i) ?? 0} width={plotWidth + categoryWidth} height={y.bandwidth()} fill="transparent"
-                    data-category={props.category(row)} onMouseEnter={() => setHovered(i)} onMouseLeave={() => setHovered(undefined)} />
+                    data-category={props.category(row)} role="img" aria-label={pointLabel(props.category(row), props.tooltip.lines(row))} className="outline-none"
+                    {...focusRing(points.focused === i)} {...points.point(i)} />
                 </g>
               ))}
               <AxisLeft scale={y} tickValues={rows.map((_, i) => i)} tickFormat={(i) => props.category(rows[i]!)} stroke="#484847" tickStroke="#484847"
@@ -57,11 +64,11 @@ export function HorizontalBarChart<Row>(props: HorizontalBarChartProps<Row>) {
           </svg>
         )}
       </div>
-      {hovered !== undefined && rows[hovered] !== undefined && (
+      {shown !== undefined && (
         <ChartTooltip
-          at={{ x: left + plotWidth / 2, y: margin.top + (y(hovered) ?? 0) }}
+          at={{ x: left + plotWidth / 2, y: margin.top + (y(points.shown!) ?? 0) }}
           look={props.tooltip.look}
-          content={{ title: props.category(rows[hovered]!), lines: props.tooltip.lines(rows[hovered]!) }}
+          content={{ title: props.category(shown), lines: props.tooltip.lines(shown) }}
         />
       )}
     </div>

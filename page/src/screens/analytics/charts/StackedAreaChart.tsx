@@ -5,10 +5,11 @@ import { useParentSize } from "@visx/responsive";
 import { readableText } from "../../../frame/kit/readable-color";
 import { scaleLinear, scalePoint } from "@visx/scale";
 import { AreaStack } from "@visx/shape";
-import { useState } from "react";
 import { shownCategories, valueDomainTop, valueTicks } from "./axes";
 import { ChartLegend, type TickLook } from "./BarChart";
+import { ChartTable, useShownAsTable } from "./chart-view";
 import { ChartTooltip, type TooltipLook } from "./ChartTooltip";
+import { focusRing, pointLabel, usePointFocus } from "./usePointFocus";
 
 export interface AreaSeries {
   key: string;
@@ -21,6 +22,8 @@ export interface StackedAreaChartProps<Row extends Record<string, unknown>> {
   label: string;
   rows: readonly Row[];
   category: (row: Row) => string;
+  /** The heading of the categories' column when the chart shows as a table. */
+  categoryName: string;
   /** Stacked from the bottom in this order. */
   series: readonly AreaSeries[];
   height: number;
@@ -37,7 +40,8 @@ const margin = { top: 10, right: 20, bottom: 24, left: 44 };
 export function StackedAreaChart<Row extends Record<string, unknown>>(props: StackedAreaChartProps<Row>) {
   const { rows, series, height } = props;
   const { parentRef, width } = useParentSize({ debounceTime: 50 });
-  const [hovered, setHovered] = useState<number>();
+  const focus = usePointFocus(rows.length);
+  const asTable = useShownAsTable();
   const plotWidth = Math.max(0, width - margin.left - margin.right);
   const plotHeight = height - margin.top - margin.bottom;
   const valueOf = (row: Row, key: string) => Number(row[key] ?? 0);
@@ -48,12 +52,19 @@ export function StackedAreaChart<Row extends Record<string, unknown>>(props: Sta
   const step = rows.length > 1 ? plotWidth / (rows.length - 1) : plotWidth;
   const labelAt = (i: number) => (rows.length === 1 ? plotWidth / 2 : (x(i) ?? 0));
   const colors = new Map(series.map((s) => [s.key, s.color]));
+  // Each series by the name it is stored under, in stacking order.
+  const lines = (row: Row) => series.map((s) => ({ label: s.key, value: String(valueOf(row, s.key)), color: s.color }));
+  const shown = focus.shown === undefined ? undefined : rows[focus.shown];
 
+  if (asTable) {
+    return <ChartTable caption={props.label} columns={[props.categoryName, ...series.map((s) => s.label)]}
+      rows={rows.map((row) => [props.category(row), ...series.map((s) => String(valueOf(row, s.key)))])} />;
+  }
   return (
     <div className="relative w-full">
       <div ref={parentRef} style={{ height }}>
         {width > 0 && (
-          <svg width={width} height={height} role="img" aria-label={props.label}>
+          <svg width={width} height={height} role="group" aria-label={props.label}>
             <Group left={margin.left} top={margin.top}>
               <AreaStack<{ row: Row; i: number }, string>
                 keys={series.map((s) => s.key)}
@@ -72,7 +83,8 @@ export function StackedAreaChart<Row extends Record<string, unknown>>(props: Sta
               </AreaStack>
               {rows.map((row, i) => (
                 <rect key={i} x={rows.length === 1 ? 0 : (x(i) ?? 0) - step / 2} y={0} width={step} height={plotHeight} fill="transparent" data-category={props.category(row)}
-                  onMouseEnter={() => setHovered(i)} onMouseLeave={() => setHovered(undefined)} />
+                  role="img" aria-label={pointLabel(props.category(row), series.map((s) => ({ label: s.label, value: String(valueOf(row, s.key)) })))}
+                  className="outline-none" {...focusRing(focus.focused === i)} {...focus.point(i)} />
               ))}
               <AxisLeft scale={y} tickValues={valueTicks(y.ticks(5), true)} tickFormat={(v) => String(v)} stroke="#484847" tickStroke="#484847"
                 tickLabelProps={{ style: { fill: readableText(props.valueTicks.color) }, fontSize: props.valueTicks.size, textAnchor: "end", dx: -4, dy: "0.33em" }} />
@@ -83,16 +95,8 @@ export function StackedAreaChart<Row extends Record<string, unknown>>(props: Sta
           </svg>
         )}
       </div>
-      {hovered !== undefined && rows[hovered] !== undefined && (
-        <ChartTooltip
-          at={{ x: margin.left + labelAt(hovered), y: margin.top + plotHeight / 4 }}
-          look={props.tooltip}
-          content={{
-            title: props.category(rows[hovered]!),
-            // Each series by the name it is stored under, in stacking order.
-            lines: series.map((s) => ({ label: s.key, value: String(valueOf(rows[hovered]!, s.key)), color: s.color })),
-          }}
-        />
+      {shown !== undefined && (
+        <ChartTooltip at={{ x: margin.left + labelAt(focus.shown!), y: margin.top + plotHeight / 4 }} look={props.tooltip} content={{ title: props.category(shown), lines: lines(shown) }} />
       )}
       <ChartLegend series={series.map((s) => ({ label: s.label, color: s.color }))} look={props.legend} />
     </div>
