@@ -1,6 +1,7 @@
 // The command language: one typed line in, coloured lines out, through the console's operations.
 import { formatClock, totalDuration } from "../engine/format";
 import { isProjectColor } from "../engine/project-color";
+import { repeatInWords } from "../engine/repeat";
 import { formatStatusLabel } from "../engine/status";
 import { playClick, playComplete, playError, playSuccessChime, playTimerPause, playTimerStart } from "../frame/sound/cues";
 import { toast } from "../frame/toast";
@@ -122,6 +123,7 @@ async function showTask({ args, io }: Command) {
   ];
   if (task.description) lines.push(field("Desc:", shortened(task.description)));
   if (task.tags?.length) lines.push(field("Tags:", plain(task.tags.join(", "))));
+  if (task.repeat) lines.push(field("Repeats:", plain(repeatInWords(task.repeat))));
   if (task.dependencies?.length) lines.push(field("Deps:", task.dependencies.map((dependency) => `#${dependency}`).join(", ")));
   lines.push("", editHint(`/tasks/${id}`));
   lines.forEach((line) => io.writeLine(line));

@@ -21,6 +21,7 @@ import { Popover, PopoverContent, PopoverTrigger } from "../../frame/kit/popover
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { taskStatuses, type Stored, type Task } from "../../store/types";
+import { RepeatMark } from "./RepeatMark";
 import { StatusBadge } from "./StatusBadge";
 import { chooseStatus, deleteTask, pauseTimerFromCard, startTimerFromCard } from "./task-actions";
 
@@ -124,7 +125,15 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
           </AlertDialog>
         </div>
       </div>
-      <h3 className="text-lg font-bold tracking-tight break-anywhere">{task.title}</h3>
+      <h3 className="text-lg font-bold tracking-tight break-anywhere">
+        {task.title}
+        {task.repeat && (
+          <>
+            {" "}
+            <RepeatMark rule={task.repeat} />
+          </>
+        )}
+      </h3>
       <div className="flex items-center justify-between gap-2">
         {project ? (
           <span className="flex min-w-0 items-center gap-2 text-[10px] tracking-widest text-muted-foreground uppercase">
