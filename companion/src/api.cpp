@@ -59,9 +59,11 @@ Json existing(Store& store, Kind kind, long long id) {
     return *record;
 }
 
-// The event that a task change announces: a change of the status alone has events of its own.
+// The event that a task change announces: a change of the status alone (with the next occurrence
+// the window made for it) has events of its own.
 std::string taskChangeEvent(const Json& change) {
-    if (change.size() != 1 || !change.contains("status")) return "task_updated";
+    const std::size_t statusFields = change.contains("nextOccurrenceId") ? 2 : 1;
+    if (change.size() != statusFields || !change.contains("status")) return "task_updated";
     return statusEvent(change["status"].get<std::string>());
 }
 

@@ -155,7 +155,8 @@ TEST(RepeatingRoutes, APatchToDoneMakesTheOccurrenceUnlessTheChangeNamesOne) {
     ASSERT_EQ(api.handle({"POST", "/api/tasks", R"({"id":9,"title":"Pay rent","repeat":"FREQ=MONTHLY;BYMONTHDAY=1"})"}).status, 201);
     auto fromWindow = api.handle({"PATCH", "/api/tasks/2", R"({"status":"done","nextOccurrenceId":9})"});
     ASSERT_EQ(fromWindow.events.size(), 1u);
-    EXPECT_EQ(fromWindow.events[0].name, "task_updated");
+    EXPECT_EQ(fromWindow.events[0].name, "task_completed");
+    EXPECT_EQ(fromWindow.events[0].payload["next_occurrence_id"], 9);
     EXPECT_EQ(store.all(Kind::Task).size(), 4u);
     EXPECT_EQ(api.handle({"PATCH", "/api/tasks/1", R"({"repeat":"FREQ=SECONDLY"})"}).status, 400);
 }
