@@ -117,10 +117,8 @@ TEST_F(RepeatingTools, DoneMakesExactlyOneNextOccurrenceAndAnnouncesIt) {
     call("set_task_status", {{"id", 1}, {"status", "in_progress"}});
     auto done = call("set_task_status", {{"id", 1}, {"status", "done"}});
     ASSERT_EQ(done.refusal, "");
-    auto events = names(done.events);
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[0], "task_created");
-    EXPECT_EQ(events[1], "task_completed");
+    // The new task is announced before the status that names it, each with its activity entry.
+    EXPECT_EQ(names(done.events), (std::vector<std::string>{"task_created", "activity_logged", "task_completed", "timer_paused", "activity_logged"}));
     const Json& next = done.events[0].payload;
     EXPECT_EQ(next["id"], 3);
     EXPECT_EQ(next["title"], "Water");

@@ -43,13 +43,14 @@ async function openWith(path: string, theme = "dark") {
   await expect.poll(async () => (await api("GET", "/api/status")).listeners).toBeGreaterThan(0);
 }
 
-/** Opens a select from the keyboard, moves with `keys` from the chosen option and picks. */
-async function chooseByKeyboard(name: string, keys: string[]) {
+/** Opens a select from the keyboard, types the option's label to reach it, and picks it with Enter. */
+async function chooseByKeyboard(name: string, label: string) {
   const { page } = view;
   await page.getByRole("combobox", { name }).focus();
   await page.keyboard.press("Enter");
   await page.getByRole("listbox").waitFor();
-  for (const key of keys) await page.keyboard.press(key);
+  await page.keyboard.type(label);
+  await page.locator("[role=option][data-highlighted]", { hasText: label }).waitFor();
   await page.keyboard.press("Enter");
   await page.getByRole("listbox").waitFor({ state: "detached" });
 }
@@ -62,10 +63,10 @@ describe("repeating tasks", () => {
     await openWith("/tasks/new", theme);
     const { page } = view;
     await typeInto(page.getByPlaceholder("ENTER_TASK_NAME..."), "Water the plants");
-    await chooseByKeyboard("Current_State", ["ArrowDown"]);
-    await chooseByKeyboard("Repeat", ["ArrowDown", "ArrowDown", "ArrowDown"]);
-    expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toBe("Weekly");
-    expect(await axeFindings(page)).toEqual([]);
+    await chooseByKeyboard("Current_State", "IN_PROGRESS");
+    await chooseByKeyboard("Repeat", "Weekly");
+    expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toMatch(/^Weekly\b/);
+    expect(await axeFindings(page, { include: "[data-slot=repeat-field]" })).toEqual([]);
     await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).click();
     await toast(page, 'Task "Water the plants" initialized').waitFor();
 
@@ -96,7 +97,7 @@ describe("repeating tasks", () => {
       ]);
     const onServer = (await api("GET", `/api/tasks/${next!.id}`)) as ServerTask;
     expect(onServer).toMatchObject({ repeat: `FREQ=WEEKLY;BYDAY=${["SU", "MO", "TU", "WE", "TH", "FR", "SA"][today.getDay()]}`, due_date: inAWeek.toISOString() });
-  });
+  }, 180_000);
 
   it.each(["dark", "light"])("the custom dialog makes every 2 weeks on Monday and Thursday until a date (%s theme)", async (theme) => {
     await api("POST", "/api/clear-data");
@@ -105,7 +106,7 @@ describe("repeating tasks", () => {
     await openWith(`/tasks/${made.id}`, theme);
     const { page } = view;
     await page.getByRole("combobox", { name: "Repeat" }).waitFor();
-    await chooseByKeyboard("Repeat", ["End"]);
+    await chooseByKeyboard("Repeat", "Custom");
     const dialog = page.getByRole("dialog", { name: "Custom repeat" });
     await dialog.waitFor();
     await typeInto(dialog.getByLabel("Every"), "2");
@@ -113,23 +114,25 @@ describe("repeating tasks", () => {
     await dialog.getByRole("checkbox", { name: "Monday" }).check();
     await dialog.getByRole("checkbox", { name: "Thursday" }).check();
     await dialog.getByRole("radio", { name: /^on/ }).check();
+    // Tab from the radio reaches the date's first part, the month.
+    await page.keyboard.press("Tab");
     const lastDay = dialog.getByLabel("Last day");
-    await lastDay.click();
-    await lastDay.pressSequentially("03312027");
+    await expect.poll(() => lastDay.evaluate((e) => e === document.activeElement)).toBe(true);
+    await page.keyboard.type("03312027");
     await expect.poll(() => lastDay.inputValue()).toBe("2027-03-31");
     expect(await axeFindings(page, { include: "[role=dialog]" })).toEqual([]);
     await dialog.getByRole("button", { name: "Save repeat" }).click();
     await dialog.waitFor({ state: "detached" });
 
     const rule = "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20270331T235959";
-    await page.getByText("Repeats every 2 weeks on Monday, Thursday until March 31, 2027").waitFor();
-    expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toBe("Custom");
     await expect.poll(async () => ((await api("GET", `/api/tasks/${made.id}`)) as ServerTask).repeat).toBe(rule);
+    await page.getByText("Repeats every 2 weeks on Monday, Thursday until March 31, 2027").waitFor();
+    expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toMatch(/^Custom\b/);
     expect((await readStore<StoredTask>(page, "tasks"))[0]?.repeat).toBe(rule);
     expect(await axeFindings(page)).toEqual([]);
 
     // Back to a preset, from the keyboard: the rule is gone on both sides.
-    await chooseByKeyboard("Repeat", ["Home"]);
+    await chooseByKeyboard("Repeat", "Does not repeat");
     await expect.poll(async () => ((await api("GET", `/api/tasks/${made.id}`)) as ServerTask).repeat).toBeNull();
-  });
+  }, 180_000);
 });

@@ -20,7 +20,7 @@ export function RepeatField({ id, rule, anchor, onChange }: Props) {
   const preset = presetOf(rule);
   const choose = (value: string) => (value === custom ? setEditing(true) : onChange(presetRule(value as RepeatPreset, anchor)));
   return (
-    <div className="flex flex-col gap-2">
+    <div data-slot="repeat-field" className="flex flex-col gap-2">
       <ChoiceSelect id={id} name="Repeat" value={preset} choices={choices} onChange={choose} shown={preset === custom ? "Custom" : repeatPresetLabels[preset]} />
       {rule && preset === custom && (
         <p className="flex items-center gap-2 text-xs text-muted-foreground">
