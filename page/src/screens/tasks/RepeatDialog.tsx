@@ -6,6 +6,27 @@ const units: Readonly<Record<RepeatFrequency, string>> = { DAILY: "days", WEEKLY
 const input = "border-b bg-input px-2 py-1 text-sm";
 const nths = [1, 2, 3, 4, -1];
 
+/** A whole number field that may be emptied while typing; the rule keeps the last valid number. */
+function WholeNumber({ label, id, value, min, max, onValue }: { label?: string; id?: string; value: number; min: number; max?: number; onValue(n: number): void }) {
+  const [text, setText] = useState(String(value));
+  return (
+    <input
+      id={id}
+      aria-label={label}
+      type="number"
+      min={min}
+      max={max}
+      value={text}
+      onChange={(e) => {
+        setText(e.target.value);
+        const n = Math.floor(Number(e.target.value));
+        if (e.target.value !== "" && n >= min && (max === undefined || n <= max)) onValue(n);
+      }}
+      className={`${input} w-16`}
+    />
+  );
+}
+
 interface Props {
   rule: string | null | undefined;
   anchor: Date;
@@ -28,14 +49,7 @@ export function RepeatDialog({ rule, anchor, onDone }: Props) {
         <DialogDescription className="text-xs text-muted-foreground">Repeats {repeatInWords(made)}</DialogDescription>
         <div className="flex items-center gap-2 text-sm">
           <label htmlFor={`${ids}-interval`}>Every</label>
-          <input
-            id={`${ids}-interval`}
-            type="number"
-            min={1}
-            value={parts.interval}
-            onChange={(e) => set("interval", Math.max(1, Math.floor(Number(e.target.value) || 1)))}
-            className={`${input} w-16`}
-          />
+          <WholeNumber id={`${ids}-interval`} value={parts.interval} min={1} onValue={(n) => set("interval", n)} />
           <select aria-label="Unit" value={parts.freq} onChange={(e) => set("freq", e.target.value as RepeatFrequency)} className={input}>
             {(Object.keys(units) as RepeatFrequency[]).map((freq) => (
               <option key={freq} value={freq}>
@@ -61,15 +75,7 @@ export function RepeatDialog({ rule, anchor, onDone }: Props) {
             <label className="flex items-center gap-2">
               <input type="radio" name={`${ids}-monthly`} checked={parts.monthlyBy === "day"} onChange={() => set("monthlyBy", "day")} />
               day
-              <input
-                aria-label="Day of the month"
-                type="number"
-                min={1}
-                max={31}
-                value={parts.monthDay}
-                onChange={(e) => set("monthDay", Math.min(31, Math.max(1, Math.floor(Number(e.target.value) || 1))))}
-                className={`${input} w-16`}
-              />
+              <WholeNumber label="Day of the month" value={parts.monthDay} min={1} max={31} onValue={(n) => set("monthDay", n)} />
             </label>
             <label className="flex items-center gap-2">
               <input type="radio" name={`${ids}-monthly`} checked={parts.monthlyBy === "weekday"} onChange={() => set("monthlyBy", "weekday")} />
@@ -105,14 +111,7 @@ export function RepeatDialog({ rule, anchor, onDone }: Props) {
           <label className="flex items-center gap-2">
             <input type="radio" name={`${ids}-end`} checked={parts.end === "count"} onChange={() => set("end", "count")} />
             after
-            <input
-              aria-label="Occurrences"
-              type="number"
-              min={1}
-              value={parts.count}
-              onChange={(e) => set("count", Math.max(1, Math.floor(Number(e.target.value) || 1)))}
-              className={`${input} w-16`}
-            />
+            <WholeNumber label="Occurrences" value={parts.count} min={1} onValue={(n) => set("count", n)} />
             times
           </label>
         </fieldset>
