@@ -126,7 +126,7 @@ describe("repeating tasks", () => {
 
     const rule = "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20270331T235959";
     await expect.poll(async () => ((await api("GET", `/api/tasks/${made.id}`)) as ServerTask).repeat).toBe(rule);
-    await page.getByText("Repeats every 2 weeks on Monday, Thursday until March 31, 2027").waitFor();
+    await page.locator("[data-slot=repeat-field]").getByText("Repeats every 2 weeks on Monday, Thursday until March 31, 2027").waitFor();
     expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toMatch(/^Custom\b/);
     expect((await readStore<StoredTask>(page, "tasks"))[0]?.repeat).toBe(rule);
     expect(await axeFindings(page)).toEqual([]);
