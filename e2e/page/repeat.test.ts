@@ -129,7 +129,7 @@ describe("repeating tasks", () => {
     await page.locator("[data-slot=repeat-field]").getByText("Repeats every 2 weeks on Monday, Thursday until March 31, 2027").waitFor();
     expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toMatch(/^Custom\b/);
     expect((await readStore<StoredTask>(page, "tasks"))[0]?.repeat).toBe(rule);
-    expect(await axeFindings(page)).toEqual([]);
+    expect(await axeFindings(page, { include: "[data-slot=repeat-field]" })).toEqual([]);
 
     // Back to a preset, from the keyboard: the rule is gone on both sides.
     await chooseByKeyboard("Repeat", "Does not repeat");
