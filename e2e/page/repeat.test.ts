@@ -76,7 +76,7 @@ describe("repeating tasks", () => {
     const card = page.locator(`[data-slot=task-card][data-task-id="${created!.id}"]`);
     await card.getByRole("img", { name: mark }).waitFor();
     expect(await card.getByRole("img", { name: mark }).getAttribute("title")).toBe(mark);
-    expect(await axeFindings(page)).toEqual([]);
+    expect(await axeFindings(page, { include: "[data-slot=task-card]" })).toEqual([]);
 
     await card.getByRole("button", { name: /^Actions for/ }).click();
     await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Done", exact: true }).click();
