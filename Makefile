@@ -4,7 +4,7 @@ SHELL := /bin/bash
 
 # Every Debian package the project needs to build, run, test and benchmark, in one place.
 DEBIAN_PACKAGES := build-essential cmake pkg-config \
-	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev \
+	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev libical-dev \
 	xvfb xauth x11-utils xdotool dbus procps iproute2 webkit2gtk-driver chromium fonts-noto-color-emoji python3-gi python3-fonttools curl sqlite3 ca-certificates \
 	librsvg2-bin desktop-file-utils appstream file radicale libxss-dev python3-dbusmock
 # Only `make fuzz` needs these: libFuzzer comes with clang's runtime.

@@ -2,6 +2,7 @@
 
 #include "guard.hpp"
 #include "mcp/clock.hpp"
+#include "repeat_rule.hpp"
 #include "session_times.hpp"
 #include "settings_rules.hpp"
 
@@ -58,9 +59,11 @@ Json existing(Store& store, Kind kind, long long id) {
     return *record;
 }
 
-// The event that a task change announces: a change of the status alone has events of its own.
+// The event that a task change announces: a change of the status alone (with the next occurrence
+// the window made for it) has events of its own.
 std::string taskChangeEvent(const Json& change) {
-    if (change.size() != 1 || !change.contains("status")) return "task_updated";
+    const std::size_t statusFields = change.contains("nextOccurrenceId") ? 2 : 1;
+    if (change.size() != statusFields || !change.contains("status")) return "task_updated";
     return statusEvent(change["status"].get<std::string>());
 }
 
@@ -185,9 +188,15 @@ private:
     }
     Response changeTask(long long id) {
         Json change = bodyOf(request_);
-        Json task = changedTask(existing(store_, Kind::Task, id), change, nowText());
+        Json before = existing(store_, Kind::Task, id);
+        const auto now = nowText();
+        Json task = changedTask(before, change, now);
+        std::vector<Event> events;
+        if (before["status"] != "done")
+            if (auto next = addNextOccurrence(store_, task, now)) events.push_back({"task_created", *next});
         store_.put(Kind::Task, task);
-        return {200, task, {{taskChangeEvent(change), task}}};
+        events.push_back({taskChangeEvent(change), task});
+        return {200, task, std::move(events)};
     }
     Response deleteTask(long long id) {
         existing(store_, Kind::Task, id);
@@ -233,10 +242,14 @@ private:
         return {200, {{"id", id}}, {{"session_deleted", {{"id", id}}}}};
     }
 
-    Json withStatus(long long taskId, const char* status) {
+    // A repeating task made done here gets its next occurrence, announced in `events`.
+    Json withStatus(long long taskId, const char* status, std::vector<Event>& events) {
         Json task = existing(store_, Kind::Task, taskId);
+        const bool wasDone = task["status"] == "done";
         task["status"] = status;
         task["updated_at"] = nowText();
+        if (!wasDone)
+            if (auto next = addNextOccurrence(store_, task, task["updated_at"])) events.push_back({"task_created", *next});
         store_.put(Kind::Task, task);
         return task;
     }
@@ -252,7 +265,8 @@ private:
         Json session = {{"id", store_.nextId(Kind::Session)}, {"task_id", id}, {"start", nowText()}, {"end", nullptr}};
         checkIdRoom(Kind::Session, session["id"].get<long long>());
         store_.put(Kind::Session, session);
-        Json task = withStatus(id, "in_progress");
+        std::vector<Event> events;
+        Json task = withStatus(id, "in_progress", events);
         return {201, {{"session", session}, {"task", task}}, {{"timer_started", {{"session", session}, {"task_id", id}}}}};
     }
     Response pauseTimer(long long id) {
@@ -261,7 +275,8 @@ private:
         auto open = store_.openSessionOf(id);
         if (!open) throw Conflict("the timer of task " + std::to_string(id) + " is not running");
         Json session = closed(*open);
-        Json task = withStatus(id, "paused");
+        std::vector<Event> events;
+        Json task = withStatus(id, "paused", events);
         return {200, {{"session", session}, {"task", task}}, {{"timer_paused", {{"session", session}, {"task_id", id}}}}};
     }
     Response stopTimer(long long id) {
@@ -273,10 +288,10 @@ private:
         existing(store_, Kind::Task, id);
         auto open = store_.openSessionOf(id);
         Json session = open ? closed(*open) : Json();
-        Json task = withStatus(id, status.get_ref<const std::string&>().c_str());
-        return {200,
-                {{"session", session}, {"task", task}},
-                {{"timer_stopped", {{"session", session}, {"task_id", id}, {"task_status", status}}}}};
+        std::vector<Event> events;
+        Json task = withStatus(id, status.get_ref<const std::string&>().c_str(), events);
+        events.push_back({"timer_stopped", {{"session", session}, {"task_id", id}, {"task_status", status}}});
+        return {200, {{"session", session}, {"task", task}}, std::move(events)};
     }
 
     Response logActivity() {

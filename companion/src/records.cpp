@@ -1,5 +1,7 @@
 #include "records.hpp"
 
+#include "repeat_rule.hpp"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -105,6 +107,12 @@ Json duration(const std::string& field, const Json& value) {
     return value;
 }
 
+Json repeatRule(const std::string& field, const Json& value) {
+    if (!value.is_string()) refuse(field, "a repeat rule such as FREQ=WEEKLY;BYDAY=MO");
+    if (auto problem = repeatRuleProblem(value.get<std::string>())) throw BadRequest("\"" + field + "\": " + *problem);
+    return value;
+}
+
 struct Field {
     const char* body;    // the name in request bodies
     const char* record;  // the name in records
@@ -124,6 +132,8 @@ const std::vector<Field>& taskFields() {
         {"tags", "tags", texts},
         {"dueDate", "due_date", orNull(date)},
         {"estimatedTime", "estimated_time", orNull(duration)},
+        {"repeat", "repeat", orNull(repeatRule)},
+        {"nextOccurrenceId", "next_occurrence_id", orNull(id)},
     };
     return fields;
 }
@@ -244,7 +254,8 @@ Json newTask(const Json& body, long long id, const std::string& now) {
     require(body, {"title"});
     Json task = {{"id", id},           {"title", ""},         {"description", nullptr}, {"status", "not_started"},
                  {"priority", "medium"}, {"project_id", nullptr}, {"dependencies", Json::array()}, {"links", Json::array()},
-                 {"tags", Json::array()}, {"due_date", nullptr}, {"estimated_time", nullptr}, {"created_at", now},
+                 {"tags", Json::array()}, {"due_date", nullptr}, {"estimated_time", nullptr}, {"repeat", nullptr},
+                 {"next_occurrence_id", nullptr}, {"created_at", now},
                  {"updated_at", now}};
     Json rest = takeOrigin(body, task, {{"createdAt", "created_at"}, {"updatedAt", "updated_at"}});
     return applied(task, rest, taskFields());

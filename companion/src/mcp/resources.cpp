@@ -66,6 +66,7 @@ std::string taskMarkdown(Store& store, const Json& task) {
                                   projectUri(task["project_id"]) + ")");
     }
     if (task["due_date"].is_string()) md += line("Due", inlineText(task["due_date"].get<std::string>()));
+    if (task.value("repeat", Json()).is_string()) md += line("Repeats", inlineText(task["repeat"].get<std::string>()));
     if (task["estimated_time"].is_number()) md += line("Estimate", estimateText(task["estimated_time"].get<double>()));
     md += line("Time tracked", lengthText(tracked.milliseconds) + (tracked.running ? " (timer running)" : ""));
     if (!task["tags"].empty()) {

@@ -43,6 +43,8 @@ const Json& taskSchema() {
                 {"tags", listOf(typed("string"))},
                 {"due_date", nullable("string")},
                 {"estimated_time", {{"type", {"number", "null"}}, {"description", "milliseconds"}}},
+                {"repeat", {{"type", {"string", "null"}}, {"description", "an RFC 5545 RRULE without \"RRULE:\""}}},
+                {"next_occurrence_id", {{"type", {"integer", "null"}}, {"description", "the task made when this repeating one became done"}}},
                 {"created_at", typed("string")},
                 {"updated_at", typed("string")}},
                {"id", "title", "status", "priority", "dependencies"});
@@ -81,6 +83,11 @@ Json taskFieldsSchema(bool creation) {
         {"due_date", {{"type", {"string", "null"}}, {"description", "a date (2026-12-20) or an ISO 8601 time"}}},
         {"estimated_minutes", {{"type", {"number", "null"}}, {"minimum", 0}}},
         {"links", listOf(closed({{"label", typed("string")}, {"url", typed("string")}}, {"url"}))},
+        {"repeat",
+         {{"type", {"string", "null"}},
+          {"description", "an RFC 5545 RRULE without \"RRULE:\", repeating DAILY, WEEKLY, MONTHLY or YEARLY, such as "
+                          "FREQ=WEEKLY;BYDAY=MO,WE or FREQ=MONTHLY;BYDAY=-1FR;COUNT=6; when the task becomes done, its next "
+                          "occurrence is made; null: does not repeat"}}},
     };
     if (creation) {
         fields["status"] = enumOf(taskStatuses, "default not_started");

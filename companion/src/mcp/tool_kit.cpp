@@ -2,6 +2,7 @@
 
 #include "mcp/clock.hpp"
 #include "mcp/task_rules.hpp"
+#include "repeat_rule.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,7 @@ Json taskBody(const Json& fields, bool creation) {
             throw Refusal("dependencies are changed with add_dependency and remove_dependency");
         else if (name == "id" && !creation)
             continue;
-        else if (name == "title" || name == "description" || name == "priority" || name == "tags" || name == "links" ||
+        else if (name == "title" || name == "description" || name == "priority" || name == "tags" || name == "links" || name == "repeat" ||
                  name == "status" || name == "dependencies")
             body[name] = value;
         else
@@ -123,8 +124,14 @@ Json taskBody(const Json& fields, bool creation) {
 }
 
 Json withStatus(Work& work, Json task, const std::string& status, const std::string& now) {
+    const bool wasDone = task["status"] == "done";
     task["status"] = status;
     task["updated_at"] = now;
+    if (!wasDone)
+        if (auto next = addNextOccurrence(work.store(), task, now)) {
+            work.announce("task_created", *next);
+            work.log("task_created", "Next occurrence: " + (*next)["title"].get<std::string>(), "task", (*next)["id"].get<long long>());
+        }
     work.put(Kind::Task, task);
     return task;
 }

@@ -3,7 +3,8 @@ import { db } from "../store/db";
 import { defaultStatusColors } from "../store/settings";
 import type { Id, Stored, Task, TaskStatus } from "../store/types";
 import { withOutbox } from "../server-link/outbox";
-import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
+import { sendSessionCreation, sendSessionUpdate } from "../server-link/write-through";
+import { writeTaskStatus } from "./status-write";
 import { firstOpenSession, unmovedTask } from "../store/queries";
 
 export const statusTransitions: Readonly<Record<TaskStatus, readonly TaskStatus[]>> = {
@@ -74,17 +75,16 @@ export function effectiveStatusColor(effective: EffectiveStatus): string {
 
 /**
  * What the status menus run. Refuses a transition the table does not allow (returns false);
- * closes the open session on done and partial done, opens one on in progress when there is none.
- * One transaction: the session, the status and the changes for the companion server are kept
+ * closes the open session on done and partial done, opens one on in progress when there is none;
+ * a repeating task made done gets its next occurrence. One transaction: the session, the status and the changes for the companion server are kept
  * together or not at all.
  */
 export async function changeTaskStatus(task: Stored<Task>, next: TaskStatus): Promise<boolean> {
   if (!canTransition(task.status, next)) return false;
   const now = new Date();
-  await withOutbox([db.tasks, db.sessions], async () => {
+  await withOutbox([db.tasks, db.sessions, db.activityLogs], async () => {
     await unmovedTask(task);
-    await db.tasks.update(task.id, { status: next, updatedAt: now });
-    await sendTaskUpdate(task.id, { status: next });
+    await writeTaskStatus(task.id, next, now);
     if (next === "done" || next === "partial_done") {
       const open = await firstOpenSession(task.id);
       if (open) {

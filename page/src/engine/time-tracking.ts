@@ -6,6 +6,7 @@ import type { Session, Stored, Task, TaskStatus } from "../store/types";
 import { withOutbox } from "../server-link/outbox";
 import { sendSessionCreation, sendSessionUpdate, sendTaskUpdate } from "../server-link/write-through";
 import { canTransition } from "./status";
+import { writeTaskStatus } from "./status-write";
 
 /** Opens a session and sets `in_progress`. Callers check first that the task has no open session. */
 export async function startTask(task: Stored<Task>): Promise<void> {
@@ -26,12 +27,11 @@ export async function startTask(task: Stored<Task>): Promise<void> {
 /** Closes the first open session (if any) and sets `status`, whatever the task's status was. */
 async function closeTimer(task: Stored<Task>, status: TaskStatus): Promise<void> {
   const now = new Date();
-  await withOutbox([db.tasks, db.sessions], async () => {
+  await withOutbox([db.tasks, db.sessions, db.activityLogs], async () => {
     await unmovedTask(task);
     const open = await firstOpenSession(task.id);
     if (open) await db.sessions.update(open.id, { end: now });
-    await db.tasks.update(task.id, { status, updatedAt: now });
-    await sendTaskUpdate(task.id, { status });
+    await writeTaskStatus(task.id, status, now);
     if (open) await sendSessionUpdate(open.id, { end: now });
   });
 }

@@ -37,6 +37,13 @@ describe("taskFromServer", () => {
     expect(bare.links).toEqual([]);
   });
 
+  it("keeps a repeat rule and the next occurrence's id, and leaves out a rule the window cannot follow", () => {
+    expect(taskFromServer(serverTask({ repeat: "FREQ=MONTHLY;BYDAY=-1FR", next_occurrence_id: 9 }))).toMatchObject({ repeat: "FREQ=MONTHLY;BYDAY=-1FR", nextOccurrenceId: 9 });
+    const unreadable = taskFromServer(serverTask({ repeat: "FREQ=SECONDLY", next_occurrence_id: null }));
+    expect(unreadable).not.toHaveProperty("repeat");
+    expect(unreadable).not.toHaveProperty("nextOccurrenceId");
+  });
+
   it.each([
     ["JSON text of a list", "[2,3]", [2, 3]],
     ["text that is not JSON", "[2,", []],

@@ -1,6 +1,7 @@
 // The companion server's snake-case records mapped to local ones. A record whose required fields
 // are missing or of the wrong type is refused as a whole (MalformedRecord), so nothing half-formed
 // is ever stored; optional fields of the wrong type are left out.
+import { isRepeatRule } from "../store/repeat-rule";
 import { shownProjectColor } from "../store/project-color";
 import {
   activityEntityTypes,
@@ -120,6 +121,8 @@ export function taskFromServer(server: unknown): Stored<Task> {
         tags: [...new Set(listOf(s.tags, (t) => (typeof t === "string" ? t : undefined)))],
         dueDate: optionalDate(s.due_date),
         estimatedTime: typeof estimate === "number" && Number.isFinite(estimate) ? estimate : undefined,
+        repeat: isRepeatRule(s.repeat) ? s.repeat : undefined,
+        nextOccurrenceId: optionalId(s.next_occurrence_id),
         createdAt: dateFrom(s.created_at),
         updatedAt: dateFrom(s.updated_at),
       });

@@ -8,7 +8,7 @@ import { renameDeleted } from "./outbox";
 
 /** Which body fields of queued changes refer to records of each table. */
 const references: Record<SyncedTable, { field: string; list?: boolean }[]> = {
-  tasks: [{ field: "taskId" }, { field: "dependencies", list: true }],
+  tasks: [{ field: "taskId" }, { field: "dependencies", list: true }, { field: "nextOccurrenceId" }],
   projects: [{ field: "projectId" }],
   sessions: [],
 };
@@ -47,6 +47,7 @@ async function moveRecord(table: SyncedTable, from: Id, above: Id): Promise<Id> 
       .where("dependencies")
       .equals(from)
       .modify((task) => void (task.dependencies = task.dependencies.map((d) => (d === from ? to : d))));
+    await db.tasks.filter((task) => task.nextOccurrenceId === from).modify({ nextOccurrenceId: to });
   }
   if (table === "projects") await db.tasks.where("projectId").equals(from).modify({ projectId: to });
   if (table !== "sessions") {

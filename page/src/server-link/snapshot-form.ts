@@ -17,6 +17,8 @@ export const taskToServer = (task: Stored<Task>) => ({
   tags: task.tags ?? [],
   due_date: iso(task.dueDate),
   estimated_time: task.estimatedTime ?? null,
+  repeat: task.repeat ?? null,
+  next_occurrence_id: task.nextOccurrenceId ?? null,
   created_at: iso(task.createdAt),
   updated_at: iso(task.updatedAt),
 });

@@ -8,6 +8,7 @@ import { queueChange } from "./outbox";
 /** One changed field of a task, as stored locally; null for a cleared field. */
 export type TaskChange =
   | { status: TaskStatus }
+  | { status: "done"; nextOccurrenceId: Id }
   | { title: string }
   | { description: string }
   | { priority: TaskPriority }
@@ -16,7 +17,8 @@ export type TaskChange =
   | { links: TaskLink[] }
   | { tags: string[] }
   | { dueDate: Date | null }
-  | { estimatedTime: number | null };
+  | { estimatedTime: number | null }
+  | { repeat: string | null };
 
 /** A record's fields without the absent ones. */
 const present = (record: object) => Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined));

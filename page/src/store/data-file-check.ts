@@ -6,6 +6,7 @@
 import { dataFileFormat, dataFileVersion, dataTables, countsOf, type DataCounts, type DataRecords, type DataTable } from "./data-file";
 import { jsonSyntaxError, lineNestedDeeperThan, lineOf, numberTextAt, type JsonPath } from "./json-lines";
 import { settingProblem } from "./settings";
+import { repeatRuleProblem } from "./repeat-rule";
 import { activityEntityTypes, notificationTypes, projectTypes, taskPriorities, taskStatuses } from "./types";
 
 export type DataFileCheck = { ok: true; data: DataRecords; counts: DataCounts } | { ok: false; message: string };
@@ -32,6 +33,7 @@ const duration: Check = (v) => (typeof v === "number" && Number.isFinite(v) && v
 const id: Check = (v) => (Number.isSafeInteger(v) && (v as number) > 0 ? undefined : "{} is not an id");
 // The companion's activity entries are kept under negative keys (companionActivityKey).
 const activityKey: Check = (v) => (Number.isSafeInteger(v) && v !== 0 ? undefined : "{} is not an id");
+const repeatRule: Check = (v) => text(v) ?? repeatRuleProblem(v as string);
 const anything: Check = () => undefined;
 const color: Check = (v) => (isText(v) && /^#[0-9a-f]{6}$/i.test(v) ? undefined : "{} is not a colour like '#00fbfb'");
 const oneOf =
@@ -103,6 +105,8 @@ const fields: Record<DataTable, Record<string, Field>> = {
     tags: { check: list, each: text, optional: true },
     dueDate: when(optional(date)),
     estimatedTime: optional(duration),
+    repeat: optional(repeatRule),
+    nextOccurrenceId: optional(id),
     createdAt: when(required(date)),
     updatedAt: when(required(date)),
   },

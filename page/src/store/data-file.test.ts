@@ -21,7 +21,7 @@ afterEach(() => {
 /** A little of everything, with the awkward parts: links, tags, a due date, an open session, a dependency and a setting's object value. */
 async function someOfEverything() {
   const project = (await db.projects.add({ name: "Ledger", color: "#00fbfb", type: "project_idea", description: "books", createdAt: new Date("2026-01-02T03:04:05.678Z") })) as number;
-  const first = await addTask({ title: "First", projectId: project, tags: ["a", "b"], links: [{ label: "brief", url: "https://example.com" }], dueDate: new Date("2026-12-31T00:00:00Z"), estimatedTime: 3_600_000 });
+  const first = await addTask({ title: "First", projectId: project, tags: ["a", "b"], links: [{ label: "brief", url: "https://example.com" }], dueDate: new Date("2026-12-31T00:00:00Z"), estimatedTime: 3_600_000, repeat: "FREQ=WEEKLY;BYDAY=MO" });
   const second = await addTask({ title: "Second, \"quoted\"\nand on two lines", status: "blocked", priority: "critical", dependencies: [first.id] });
   await addSession(first.id, new Date("2026-12-01T09:00:00Z"), new Date("2026-12-01T10:30:00Z"));
   await addSession(second.id, new Date("2026-12-16T08:00:00Z"));
@@ -108,6 +108,7 @@ describe("checking a data file", () => {
     ["an id used twice", (t) => t.replace(/("title":"Second[^\n]*"id":)2\}/, "$11}"), "line 7: tasks[1].id: 1 is used by two records"],
     ["a bad colour", (t) => t.replace('"#00fbfb"', '"cyan"'), "line 3: projects[0].color: 'cyan' is not a colour like '#00fbfb'"],
     ["a tag that is not text", (t) => t.replace('"tags":["a","b"]', '"tags":["a",2]'), "line 6: tasks[0].tags[1]: 2 is not text"],
+    ["an hourly repeat rule", (t) => t.replace('"repeat":"FREQ=WEEKLY;BYDAY=MO"', '"repeat":"FREQ=HOURLY"'), "line 6: tasks[0].repeat: a repeat rule needs FREQ of DAILY, WEEKLY, MONTHLY, YEARLY"],
     ["a record that is not one", (t) => t.replace(/\{"key":"panelLayout"[^\n]*\}/, "7"), "line 14: settings[0]: 7 is not a record"],
   ];
 

@@ -38,8 +38,10 @@ export interface Task {
   dueDate?: Date;
   /** Milliseconds; 0 reads as no estimate. */
   estimatedTime?: number;
-  /** RFC 5545 RRULE text without "RRULE:"; absent or null: the task does not repeat. */
-  repeat?: string | null;
+  /** An RFC 5545 RRULE without its "RRULE:" prefix ("FREQ=WEEKLY;BYDAY=MO"); absent: does not repeat. */
+  repeat?: string;
+  /** The occurrence made when this repeating task became done; done again makes no other. */
+  nextOccurrenceId?: Id;
   createdAt: Date;
   updatedAt: Date;
 }

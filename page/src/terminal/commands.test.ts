@@ -47,7 +47,7 @@ const sentRequests = () => requests.sent.map(({ method, url, body }) => [method,
 async function fixture() {
   await addProject({ name: "Work", color: "#00fbfb", type: "active_project", description: "Day job" });
   await addProject({ name: "Side Ideas", color: "", type: "project_idea" });
-  await addTask({ title: "Write report", status: "in_progress", priority: "high", projectId: 1, description: "x".repeat(200), tags: ["q1", "docs"], dependencies: [2, 3] });
+  await addTask({ title: "Write report", status: "in_progress", priority: "high", projectId: 1, description: "x".repeat(200), tags: ["q1", "docs"], dependencies: [2, 3], repeat: "FREQ=WEEKLY;BYDAY=MO,WE" });
   await addTask({ title: "Plan offsite", status: "done", projectId: 1 });
   await addTask({ title: "Fix bug", status: "blocked", priority: "critical" });
   await addSession(1, new Date(Date.now() - 3_725_000));
@@ -91,6 +91,7 @@ describe("reading commands", () => {
         `  ${GY}Sessions:${Z}   2`,
         `  ${GY}Desc:${Z}       ${"x".repeat(80)}...`,
         `  ${GY}Tags:${Z}       q1, docs`,
+        `  ${GY}Repeats:${Z}    every week on Monday, Wednesday`,
         `  ${GY}Deps:${Z}       #2, #3`,
         "",
         `  ${DIM}click to edit ▸${Z} ${CY}${B}nav /tasks/1${Z}`,

@@ -1,6 +1,7 @@
 // The command language: one typed line in, coloured lines out, through the console's operations.
 import { formatClock, totalDuration } from "../time/format";
 import { isProjectColor } from "../store/project-color";
+import { repeatInWords } from "../engine/repeat";
 import { formatStatusLabel } from "../engine/status";
 import { playClick, playComplete, playError, playSuccessChime, playTimerPause, playTimerStart } from "../frame/sound/cues";
 import { toast, undoToast } from "../frame/toast";
@@ -123,6 +124,7 @@ async function showTask({ args, io }: Command) {
   ];
   if (task.description) lines.push(field("Desc:", shortened(task.description)));
   if (task.tags?.length) lines.push(field("Tags:", plain(task.tags.join(", "))));
+  if (task.repeat) lines.push(field("Repeats:", plain(repeatInWords(task.repeat))));
   if (task.dependencies?.length) lines.push(field("Deps:", task.dependencies.map((dependency) => `#${dependency}`).join(", ")));
   lines.push("", editHint(`/tasks/${id}`));
   lines.forEach((line) => io.writeLine(line));

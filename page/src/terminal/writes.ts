@@ -7,9 +7,9 @@ import {
   sendSessionCreation,
   sendSessionUpdate,
   sendTaskCreation,
-  sendTaskUpdate,
 } from "../server-link/write-through";
 import { db } from "../store/db";
+import { writeTaskStatus } from "../engine/status-write";
 import { firstOpenSession } from "../store/queries";
 import type { Id, Session, Stored, Task, TaskStatus } from "../store/types";
 
@@ -50,11 +50,6 @@ async function closeOpenSession(taskId: Id, end: Date): Promise<boolean> {
   return true;
 }
 
-async function setStatus(taskId: Id, status: TaskStatus, now: Date): Promise<void> {
-  await db.tasks.update(taskId, { status, updatedAt: now });
-  await sendTaskUpdate(taskId, { status });
-}
-
 export type StartOutcome = { task: Stored<Task> } | { refused: "missing" | "done" | "running" };
 
 /** Opens a session and sets `in_progress`; refuses a missing or done task and one already running. */
@@ -66,7 +61,7 @@ export function startTimer(id: Id): Promise<StartOutcome> {
     if (await firstOpenSession(id)) return { refused: "running" as const };
     const now = new Date();
     await openSession(id, now);
-    if (task.status !== "in_progress") await setStatus(id, "in_progress", now);
+    if (task.status !== "in_progress") await writeTaskStatus(id, "in_progress", now);
     return { task };
   });
 }
@@ -80,7 +75,7 @@ export function pauseTimer(id: Id): Promise<PauseOutcome> {
     if (!task) return { refused: "missing" as const };
     const now = new Date();
     if (!(await closeOpenSession(id, now))) return { refused: "idle" as const };
-    await setStatus(id, "paused", now);
+    await writeTaskStatus(id, "paused", now);
     return { task };
   });
 }
@@ -90,13 +85,13 @@ export function pauseTimer(id: Id): Promise<PauseOutcome> {
  * close the open one; the other statuses leave sessions as they are. Undefined for a missing task.
  */
 export function setTaskStatus(id: Id, status: TaskStatus): Promise<Stored<Task> | undefined> {
-  return withOutbox([db.tasks, db.sessions], async () => {
+  return withOutbox([db.tasks, db.sessions, db.activityLogs], async () => {
     const task = await readTask(id);
     if (!task) return undefined;
     const now = new Date();
     if (status === "in_progress" && !(await firstOpenSession(id))) await openSession(id, now);
     if (status === "done" || status === "partial_done") await closeOpenSession(id, now);
-    await setStatus(id, status, now);
+    await writeTaskStatus(id, status, now);
     return task;
   });
 }

@@ -9,6 +9,7 @@ import { createTask, initialStatuses, type TaskDraft } from "./create-task";
 import { DependencyPicker } from "./DependencyPicker";
 import { FormField } from "./FormField";
 import { MarkdownEditor } from "./MarkdownEditor";
+import { RepeatField } from "./RepeatField";
 import { useOneAtATime } from "./useOneAtATime";
 
 const field = "w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-primary";
@@ -33,6 +34,8 @@ export function NewTaskPage() {
     if (presetFound) setDraft((d) => (d.projectId === undefined ? { ...d, projectId: fromProject } : d));
   }, [presetFound, fromProject]);
   const ids = useId();
+  // The form has no due date: presets anchor on the day it was opened.
+  const [today] = useState(() => new Date());
   const set = <K extends keyof TaskDraft>(key: K, value: TaskDraft[K]) => setDraft((d) => ({ ...d, [key]: value }));
   // Stable, so the memoised picker is not drawn again for every keystroke in the other fields.
   const setDependencies = useCallback((list: Id[]) => setDraft((d) => ({ ...d, dependencies: list })), []);
@@ -95,6 +98,11 @@ export function NewTaskPage() {
         </div>
         <div className="flex flex-col gap-6 lg:col-span-5">
           <DependencyPicker selected={draft.dependencies} onChange={setDependencies} />
+          <div className="bg-card p-4">
+            <FormField id={`${ids}-repeat`} name="Repeat">
+              <RepeatField id={`${ids}-repeat`} rule={draft.repeat} anchor={today} onChange={(rule) => set("repeat", rule)} />
+            </FormField>
+          </div>
           <div className="grid grid-cols-2 gap-4">
             <div className="bg-card p-4">
               <FormField id={`${ids}-priority`} name="Priority">

@@ -21,6 +21,7 @@ import { Popover, PopoverContent, PopoverTrigger } from "../../frame/kit/popover
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveProjects } from "../../store/queries";
 import { taskStatuses, type Stored, type Task } from "../../store/types";
+import { RepeatMark } from "./RepeatMark";
 import { StatusBadge } from "./StatusBadge";
 import { chooseStatus, deleteTask, pauseTimerFromCard, startTimerFromCard } from "./task-actions";
 
@@ -133,6 +134,12 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
         <Link to={`/tasks/${task.id}`} data-slot="card-title" className="outline-none">
           {task.title}
         </Link>
+        {task.repeat && (
+          <>
+            {" "}
+            <RepeatMark rule={task.repeat} />
+          </>
+        )}
       </h3>
       <div id={ids.details} className="flex items-center justify-between gap-2">
         {project ? (

@@ -17,13 +17,14 @@ import { EstimateField } from "./EstimateField";
 import { MarkdownEditor } from "./MarkdownEditor";
 import { MarkdownView } from "./MarkdownView";
 import { PriorityBadge } from "./PriorityBadge";
+import { RepeatField } from "./RepeatField";
 import { SessionTimeline } from "./SessionTimeline";
 import { StatusBadge } from "./StatusBadge";
 import { TagEditor } from "./TagEditor";
 import { TaskActivityList } from "./TaskActivityList";
 import { TaskControlBar } from "./TaskControlBar";
 import { TaskLinksPanel } from "./TaskLinksPanel";
-import { changeStatusFromDetail, saveDescription, savePriority, saveProject, saveTitle } from "./task-edits";
+import { changeStatusFromDetail, saveDescription, savePriority, saveProject, saveRepeat, saveTitle } from "./task-edits";
 
 const cardLabel = "text-[10px] font-bold tracking-widest text-muted-foreground uppercase";
 
@@ -174,6 +175,9 @@ function TaskView({ task }: { task: Stored<Task> }) {
           </FieldCard>
           <FieldCard label="Estimation">
             <EstimateField task={task} />
+          </FieldCard>
+          <FieldCard label="Repeat">
+            <RepeatField rule={task.repeat} anchor={task.dueDate ?? new Date()} onChange={(rule) => run(saveRepeat(task, rule))} />
           </FieldCard>
         </div>
         <section aria-label="Technical Specifications" className="flex flex-col gap-4">

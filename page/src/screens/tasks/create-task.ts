@@ -17,6 +17,8 @@ export interface TaskDraft {
   priority: TaskPriority;
   /** Minutes as typed; empty for no estimate. */
   estimate: string;
+  /** The repeat rule; absent or null: does not repeat. */
+  repeat?: string | null;
 }
 
 /** The statuses a new task may start in. */
@@ -43,6 +45,7 @@ export async function createTask(draft: TaskDraft): Promise<string | undefined> 
     ...(draft.projectId !== undefined ? { projectId: draft.projectId } : {}),
     dependencies: [...draft.dependencies],
     ...(estimate !== undefined ? { estimatedTime: minutesToMs(estimate) } : {}),
+    ...(draft.repeat ? { repeat: draft.repeat } : {}),
     createdAt: now,
     updatedAt: now,
   };

@@ -4,6 +4,7 @@ import { minutesToMs } from "../../time/format";
 import { changeTaskStatus, spacedStatus } from "../../engine/status";
 import { pauseTask, startTask, stopTask } from "../../engine/time-tracking";
 import { wouldCreateCycle } from "../../engine/dependencies";
+import { repeatInWords } from "../../engine/repeat";
 import { playClick, playComplete, playError, playSuccessChime, playTimerPause, playTimerStart } from "../../frame/sound/cues";
 import { toast } from "../../frame/toast";
 import { withOutbox } from "../../server-link/outbox";
@@ -39,6 +40,13 @@ export async function saveDescription(task: Stored<Task>, description: string): 
   await storeField(task, { description });
   playClick();
   toast.success("Description updated");
+}
+
+export async function saveRepeat(task: Stored<Task>, repeat: string | null): Promise<void> {
+  if ((task.repeat ?? null) === repeat) return;
+  await storeField(task, { repeat });
+  playClick();
+  toast.plain(repeat ? `Repeats ${repeatInWords(repeat)}` : "Does not repeat");
 }
 
 export async function saveProject(task: Stored<Task>, projectId: Id | undefined): Promise<void> {
