@@ -72,6 +72,7 @@ Device loadDevice(const std::filesystem::path& dataFolder) {
 }
 
 void saveDevice(const std::filesystem::path& dataFolder, const Device& device) {
+    std::filesystem::create_directories(dataFolder);
     writeFileWhole(dataFolder / deviceFile, nlohmann::json{{"id", device.id}, {"name", device.name}}.dump() + "\n");
 }
 
