@@ -122,7 +122,8 @@ dev: deps install-companion
 		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; \
 		PATH="$(PREFIX)/bin:$$PATH" ZANDREL_ALLOW_ORIGIN=http://localhost:5173 $(DEV_HOST_BUILD)/zandrel
 
-bench: deps page host
+bench: deps page host companion
+	$(COMPANION_BUILD)/folder_sync_bench
 	npx tsx bench/engine.ts
 	npx tsx bench/sync.ts
 	npx tsx bench/companion-load.ts

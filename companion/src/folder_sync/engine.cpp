@@ -181,8 +181,8 @@ std::vector<Event> FolderSync::pull() {
         std::ranges::stable_sort(reads, {}, [](const Read& read) { return read.op.clock; });
         std::set<std::pair<std::string, std::string>> touched;
         std::map<std::string, Stamp> newest;
+        if (!reads.empty()) sawStamp(store_, reads.back().op.clock);
         for (const auto& read : reads) {
-            sawStamp(store_, read.op.clock);
             if (state_.apply(read.op)) touched.insert({read.op.table, read.op.id});
             if (read.op.clock.device == read.device) newest[read.device] = std::max(newest[read.device], read.op.clock);
         }
