@@ -158,19 +158,26 @@ std::vector<std::string> MergeState::liveIds(const std::string& table) {
 Json globalForm(Store& store, const TableRule& table, const Json& record) {
     Json form = record;
     form.erase("id");
+    // A local id left behind by a deletion names nothing, as it does when a merge made the record.
+    auto live = [&](const char* refersTo, const Json& local) -> std::optional<std::string> {
+        auto id = idOf(local);
+        auto global = id ? globalIdOf(store, refersTo, *id) : std::nullopt;
+        if (!global) return std::nullopt;
+        Statement deleted(store.handle(), "SELECT 1 FROM sync_records WHERE tbl = ?1 AND global_id = ?2 AND deleted != ''");
+        deleted.bind(1, std::string(refersTo)).bind(2, *global);
+        return deleted.step() ? std::nullopt : global;
+    };
     for (const auto& field : table.special) {
         if (!form.contains(field.name)) continue;
         Json& value = form[field.name];
         if (field.type == FieldType::Reference) {
-            auto id = idOf(value);
-            auto global = id ? globalIdOf(store, field.refersTo, *id) : std::nullopt;
+            auto global = live(field.refersTo, value);
             value = global ? Json(*global) : Json();
         } else if (field.type == FieldType::ReferenceSet) {
             Json members = Json::array();
             if (value.is_array())
                 for (const auto& member : value)
-                    if (auto id = idOf(member))
-                        if (auto global = globalIdOf(store, field.refersTo, *id)) members.push_back(*global);
+                    if (auto global = live(field.refersTo, member)) members.push_back(*global);
             value = members;
         }
     }
