@@ -16,7 +16,6 @@
 #include "store.hpp"
 
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>

@@ -76,11 +76,6 @@ FieldType typeOf(const TableRule& table, std::string_view field) {
     return found == table.special.end() ? FieldType::Plain : found->type;
 }
 
-const char* refersTo(const TableRule& table, std::string_view field) {
-    auto found = std::ranges::find_if(table.special, [&](const FieldRule& f) { return field == f.name; });
-    return found == table.special.end() ? nullptr : found->refersTo;
-}
-
 bool settingTravels(std::string_view key) {
     return std::ranges::any_of(travellingSettings, [&](const char* k) { return key == k; });
 }

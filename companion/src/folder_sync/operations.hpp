@@ -61,7 +61,6 @@ const std::vector<TableRule>& travellingTables();
 const TableRule* tableOf(std::string_view name);
 const TableRule* tableOf(Kind kind);
 FieldType typeOf(const TableRule& table, std::string_view field);
-const char* refersTo(const TableRule& table, std::string_view field);
 
 inline constexpr const char* settingTable = "setting";
 // Settings that describe the person and their taste travel; those of the machine (its port,
