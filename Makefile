@@ -6,7 +6,7 @@ SHELL := /bin/bash
 DEBIAN_PACKAGES := build-essential cmake pkg-config \
 	libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev libical-dev \
 	xvfb xauth x11-utils xdotool dbus procps iproute2 webkit2gtk-driver chromium fonts-noto-color-emoji python3-gi python3-fonttools curl sqlite3 ca-certificates \
-	librsvg2-bin desktop-file-utils appstream file radicale libxss-dev python3-dbusmock
+	librsvg2-bin desktop-file-utils appstream file radicale libxss-dev python3-dbusmock syncthing
 # Only `make fuzz` needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The oldest Node.js the build and test tools take (the MCP conformance suite needs 22). An older
@@ -122,7 +122,8 @@ dev: deps install-companion
 		until curl -sf http://localhost:5173/ >/dev/null; do sleep 0.2; done; \
 		PATH="$(PREFIX)/bin:$$PATH" ZANDREL_ALLOW_ORIGIN=http://localhost:5173 $(DEV_HOST_BUILD)/zandrel
 
-bench: deps page host
+bench: deps page host companion
+	$(COMPANION_BUILD)/folder_sync_bench
 	npx tsx bench/engine.ts
 	npx tsx bench/sync.ts
 	npx tsx bench/companion-load.ts

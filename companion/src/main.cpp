@@ -1,5 +1,6 @@
 // zandrel-mcp: the companion server of Zandrel. See --help.
 #include "data_home.hpp"
+#include "folder_sync/routes.hpp"
 #include "mcp/stdio.hpp"
 #include "options.hpp"
 #include "server.hpp"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
         DataHome home = prepareDataHome(database, options.databasePath.empty());
         if (!home.warning.empty()) std::fprintf(stderr, "zandrel-mcp: %s\n", home.warning.c_str());
         Store store(database);
+        // Every process that changes the store records its changes for the sync folder.
+        folder_sync::FolderSync sync(store, std::filesystem::path(database).parent_path());
         if (!options.httpOnly) {
             // An assistant started this process: MCP on standard input and output. Its changes go
             // into the same store, where the HTTP server the window runs finds and announces them.
@@ -57,6 +61,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         Server server(store, options, home.instanceId);
+        if (!options.syncFolder.empty()) {
+            if (auto problem = sync.join(options.syncFolder); !problem.empty()) {
+                std::fprintf(stderr, "zandrel-mcp: %s: %s\n", problem.c_str(), options.syncFolder.c_str());
+                return 1;
+            }
+        }
+        folder_sync::FolderWatcher watcher(sync, [&](const std::vector<Event>& events) {
+            for (const auto& event : events) server.announce(event);
+        });
+        server.addRoutes([&](const Request& request) { return folder_sync::syncFolderRoute(sync, watcher, request); });
         std::string error;
         if (!server.listen(error)) {
             std::fprintf(stderr, "zandrel-mcp: cannot listen on 127.0.0.1:%d: %s\n", options.port, error.c_str());

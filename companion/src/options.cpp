@@ -8,6 +8,7 @@ const char* const helpText = R"(zandrel-mcp - the companion server of Zandrel
 
 Usage: zandrel-mcp [--database FILE]
        zandrel-mcp --http-only [--port N] [--allow-origin ORIGIN]... [--database FILE]
+       zandrel-mcp --sync-folder DIR [--port N] [--database FILE]
 
 Without --http-only it serves the Model Context Protocol (MCP) on standard input and output, one
 JSON-RPC message per line, for an AI assistant that starts it; it logs to standard error and ends
@@ -27,6 +28,10 @@ Options
                          The Zandrel window's own origin, zandrel://localhost, is always allowed;
                          the environment variable ZANDREL_ALLOW_ORIGIN names one more.
   --database FILE        The SQLite file (default: $XDG_DATA_HOME/com.orvenhal.zandrel/companion.sqlite).
+  --sync-folder DIR      Sync with the other machines through DIR (a folder that Syncthing or any
+                         folder sync carries), as the window's settings do; serves HTTP as
+                         --http-only does, so that a machine without a display keeps syncing.
+                         The choice is kept: later starts sync with DIR too.
   --help                 This text.
 
 Safety
@@ -88,6 +93,11 @@ Routes for other tools (every change is stored and announced on /events)
   POST   /api/notifications/read-all                                         -> notifications_all_read
   DELETE /api/notifications                                                  -> notifications_cleared
   POST   /api/clear-data                                                     -> data_cleared
+  GET    /api/sync-folder      {folder, device: {id, name}, devices: [{id, name, lastChange}],
+                                lastSync, error}
+  PUT    /api/sync-folder      {folder?: DIR | null, deviceName?}: join a sync folder (null: leave
+                               it, keeping the data), name this device
+  POST   /api/sync-folder/now  write and read the sync folder now
 
 Changes sent by the Zandrel window itself are stored but not announced back to it.
 New records get ids above every id the server has seen; records sent by the window keep the ids
@@ -118,6 +128,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             const std::string* path = value();
             if (!path || path->empty()) return {std::nullopt, "--database needs a file"};
             options.databasePath = *path;
+        } else if (arg == "--sync-folder") {
+            const std::string* folder = value();
+            if (!folder || folder->empty()) return {std::nullopt, "--sync-folder needs a folder"};
+            options.syncFolder = *folder;
+            options.httpOnly = true;
         } else return {std::nullopt, "unknown option \"" + arg + "\" (see --help)"};
     }
     return {options, ""};

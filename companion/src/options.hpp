@@ -18,6 +18,8 @@ struct Options {
     std::vector<std::string> allowedOrigins{pageOrigin};
     // The SQLite file; empty for the default under the user's data home.
     std::string databasePath;
+    // A folder to sync with; implies serving HTTP, so that it runs without a window.
+    std::string syncFolder;
 };
 
 struct ParsedOptions {

@@ -199,7 +199,8 @@ void Server::handle(SoupServerMessage* message, const char* path) {
 
     auto* body = soup_server_message_get_request_body(message);
     std::string text = body && body->data ? std::string(body->data, static_cast<std::size_t>(body->length)) : "";
-    Response response = api_.handle({method, path, text});
+    std::optional<Response> extra = extraRoutes_ ? extraRoutes_({method, path, text}) : std::nullopt;
+    Response response = extra ? std::move(*extra) : api_.handle({method, path, text});
     if (response.status == 503) soup_message_headers_replace(responseHeaders, "Retry-After", "1");
     respond(message, response.status, response.body);
     announceCollected();

@@ -10,7 +10,9 @@
 
 #include <libsoup/soup.h>
 
+#include <functional>
 #include <list>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ public:
     bool listen(std::string& error);
     // Sends one event to every open stream.
     void announce(const Event& event);
+    // Routes served before the REST API's; nothing from `routes` passes the request on.
+    using Routes = std::function<std::optional<Response>(const Request&)>;
+    void addRoutes(Routes routes) { extraRoutes_ = std::move(routes); }
 
 private:
     bool listenOn(GSocketFamily family, GError** error);
@@ -57,6 +62,7 @@ private:
     std::list<SoupServerMessage*> streams_;
     guint keepAlive_ = 0;
     guint queuePoll_ = 0;
+    Routes extraRoutes_;
 };
 
 // One event in the text form of Server-Sent Events.

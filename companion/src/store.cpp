@@ -1,5 +1,7 @@
 #include "store.hpp"
 
+#include "sql_statement.hpp"
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -20,51 +22,6 @@ const char* kindName(Kind kind) {
     }
     return "";
 }
-
-// What a failed call says, as the exception its caller can tell apart: a lock held too long is
-// worth retrying, anything else is not.
-[[noreturn]] void fail(sqlite3* db, const std::string& message) {
-    if ((sqlite3_errcode(db) & 0xff) == SQLITE_BUSY) throw Busy("database: " + message);
-    throw std::runtime_error("database: " + message);
-}
-
-struct StatementFinalize {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) fail();
-        statement_.reset(raw);
-    }
-    Statement& bind(int index, const std::string& text) {
-        if (sqlite3_bind_text(statement_.get(), index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) fail();
-        return *this;
-    }
-    Statement& bind(int index, long long number) {
-        if (sqlite3_bind_int64(statement_.get(), index, number) != SQLITE_OK) fail();
-        return *this;
-    }
-    // True while there is a row.
-    bool step() {
-        int result = sqlite3_step(statement_.get());
-        if (result == SQLITE_ROW) return true;
-        if (result != SQLITE_DONE) fail();
-        return false;
-    }
-    std::string text(int column) {
-        auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
-        return value ? value : "";
-    }
-    long long number(int column) { return sqlite3_column_int64(statement_.get(), column); }
-
-private:
-    [[noreturn]] void fail() { companion::fail(db_, sqlite3_errmsg(db_)); }
-    sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, StatementFinalize> statement_;
-};
 
 std::vector<Json> rows(Statement& statement) {
     std::vector<Json> records;
@@ -167,6 +124,16 @@ void Store::put(Kind kind, const Json& record) {
         .bind(1, kindName(kind))
         .bind(2, id)
         .step();
+    if (observer_) observer_->stored(kind, record);
+}
+
+long long Store::takeId(Kind kind) {
+    long long id = nextId(kind);
+    Statement(db_, "INSERT INTO highest_ids (kind, id) VALUES (?1, ?2) ON CONFLICT (kind) DO UPDATE SET id = max(id, excluded.id)")
+        .bind(1, kindName(kind))
+        .bind(2, id)
+        .step();
+    return id;
 }
 
 bool Store::remove(Kind kind, long long id) {
@@ -175,17 +142,28 @@ bool Store::remove(Kind kind, long long id) {
         .bind(2, id)
         .step();
     Statement(db_, "DELETE FROM records WHERE kind = ?1 AND id = ?2").bind(1, kindName(kind)).bind(2, id).step();
-    return sqlite3_changes(db_) > 0;
+    bool removed = sqlite3_changes(db_) > 0;
+    if (removed && observer_) observer_->removed(kind, id);
+    return removed;
+}
+
+void Store::tellRemoved(Kind kind, const char* where, const std::function<void(Statement&)>& bindWhere) {
+    if (!observer_) return;
+    Statement statement(db_, (std::string("SELECT id FROM records WHERE ") + where).c_str());
+    bindWhere(statement);
+    while (statement.step()) observer_->removed(kind, statement.number(0));
 }
 
 std::size_t Store::removeSessionsOf(long long taskId) {
     const char* where = "kind = 'session' AND json_extract(body, '$.task_id') = ?1";
+    tellRemoved(Kind::Session, where, [&](Statement& s) { s.bind(1, taskId); });
     Statement(db_, (std::string("INSERT OR IGNORE INTO deleted_ids (kind, id) SELECT kind, id FROM records WHERE ") + where).c_str()).bind(1, taskId).step();
     Statement(db_, (std::string("DELETE FROM records WHERE ") + where).c_str()).bind(1, taskId).step();
     return static_cast<std::size_t>(sqlite3_changes(db_));
 }
 
 void Store::clear(Kind kind) {
+    tellRemoved(kind, "kind = ?1", [&](Statement& s) { s.bind(1, kindName(kind)); });
     Statement(db_, "INSERT OR IGNORE INTO deleted_ids (kind, id) SELECT kind, id FROM records WHERE kind = ?1").bind(1, kindName(kind)).step();
     Statement(db_, "DELETE FROM records WHERE kind = ?1").bind(1, kindName(kind)).step();
 }
@@ -206,6 +184,7 @@ long long Store::nextId(Kind kind) {
 
 void Store::saveSetting(const std::string& key, const Json& value) {
     Statement(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)").bind(1, key).bind(2, value.dump()).step();
+    if (observer_) observer_->settingSaved(key, value);
 }
 
 std::optional<Json> Store::setting(const std::string& key) {

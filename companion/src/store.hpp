@@ -18,9 +18,21 @@ struct sqlite3;
 
 namespace companion {
 
+class Statement;
+
 // Another connection (the other process) held the write lock for longer than the store waits for it.
 struct Busy : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// Told of every change of a record or setting, inside the transaction that makes it, so that what
+// it keeps of the change commits or rolls back with it.
+class ChangeObserver {
+public:
+    virtual ~ChangeObserver() = default;
+    virtual void stored(Kind kind, const Json& record) = 0;
+    virtual void removed(Kind kind, long long id) = 0;
+    virtual void settingSaved(const std::string& key, const Json& value) = 0;
 };
 
 class Store {
@@ -54,6 +66,8 @@ public:
     std::vector<long long> deletedIds(Kind kind);
     // Above every id of the kind seen so far, deleted ones included.
     long long nextId(Kind kind);
+    // Gives out the next id of the kind without storing a record under it (a record that will arrive later).
+    long long takeId(Kind kind);
     void saveSetting(const std::string& key, const Json& value);
     std::optional<Json> setting(const std::string& key);
 
@@ -105,8 +119,16 @@ public:
         }
     }
 
-private:
+    // One observer at most; null stops telling.
+    void observe(ChangeObserver* observer) { observer_ = observer; }
+    ChangeObserver* observer() const { return observer_; }
+    // For modules that keep tables of their own in this file, inside this store's transactions.
+    sqlite3* handle() { return db_; }
     void exec(const char* sql);
+
+private:
+    // Tells the observer of each record `where` finds, before they go.
+    void tellRemoved(Kind kind, const char* where, const std::function<void(Statement&)>& bindWhere);
     void collectQueued();
     // Whether another connection has committed since the last call (PRAGMA data_version).
     bool changedElsewhere();
@@ -115,6 +137,7 @@ private:
     bool following_ = false;
     long long queuedTaken_ = 0;
     std::vector<Queued> collected_;
+    ChangeObserver* observer_ = nullptr;
 };
 
 }  // namespace companion

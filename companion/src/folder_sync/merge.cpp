@@ -1,0 +1,236 @@
+#include "folder_sync/merge.hpp"
+
+#include "folder_sync/global_ids.hpp"
+#include "sql_statement.hpp"
+
+namespace companion::folder_sync {
+
+namespace {
+
+bool isSet(FieldType type) {
+    return type == FieldType::ReferenceSet || type == FieldType::TextSet;
+}
+
+Kind kindOf(const char* table) {
+    return tableOf(table)->kind;
+}
+
+// Stops the observer from hearing of the changes a merge makes: they are others' operations, not new ones.
+class Unobserved {
+public:
+    explicit Unobserved(Store& store) : store_(store), observer_(store.observer()) { store_.observe(nullptr); }
+    ~Unobserved() { store_.observe(observer_); }
+    Unobserved(const Unobserved&) = delete;
+    Unobserved& operator=(const Unobserved&) = delete;
+
+private:
+    Store& store_;
+    ChangeObserver* observer_;
+};
+
+}  // namespace
+
+MergeState::MergeState(Store& store) : store_(store) {
+    store.exec("CREATE TABLE IF NOT EXISTS sync_records (tbl TEXT NOT NULL, global_id TEXT NOT NULL, created INTEGER NOT NULL DEFAULT 0, "
+               "deleted TEXT NOT NULL DEFAULT '', PRIMARY KEY (tbl, global_id))");
+    store.exec("CREATE TABLE IF NOT EXISTS sync_fields (tbl TEXT NOT NULL, global_id TEXT NOT NULL, field TEXT NOT NULL, value TEXT NOT NULL, "
+               "clock TEXT NOT NULL, PRIMARY KEY (tbl, global_id, field))");
+    store.exec("CREATE TABLE IF NOT EXISTS sync_members (tbl TEXT NOT NULL, global_id TEXT NOT NULL, field TEXT NOT NULL, member TEXT NOT NULL, "
+               "present INTEGER NOT NULL, clock TEXT NOT NULL, PRIMARY KEY (tbl, global_id, field, member))");
+    createGlobalIdTable(store);
+}
+
+bool MergeState::applyField(const Op& op, const std::string& field, const Json& value) {
+    Statement(store_.handle(),
+              "INSERT INTO sync_fields (tbl, global_id, field, value, clock) VALUES (?1, ?2, ?3, ?4, ?5) "
+              "ON CONFLICT (tbl, global_id, field) DO UPDATE SET value = excluded.value, clock = excluded.clock WHERE excluded.clock > clock")
+        .bind(1, op.table)
+        .bind(2, op.id)
+        .bind(3, field)
+        .bind(4, value.dump())
+        .bind(5, stampText(op.clock))
+        .step();
+    return sqlite3_changes(store_.handle()) > 0;
+}
+
+bool MergeState::applyMember(const Op& op, const std::string& field, const Json& member, bool present) {
+    Statement(store_.handle(),
+              "INSERT INTO sync_members (tbl, global_id, field, member, present, clock) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+              "ON CONFLICT (tbl, global_id, field, member) DO UPDATE SET present = excluded.present, clock = excluded.clock "
+              "WHERE excluded.clock > clock")
+        .bind(1, op.table)
+        .bind(2, op.id)
+        .bind(3, field)
+        .bind(4, member.dump())
+        .bind(5, present ? 1LL : 0LL)
+        .bind(6, stampText(op.clock))
+        .step();
+    return sqlite3_changes(store_.handle()) > 0;
+}
+
+bool MergeState::apply(const Op& op) {
+    const TableRule* table = tableOf(op.table);
+    if (!table && op.table != settingTable) return false;
+    auto fieldType = [&](const std::string& field) { return table ? typeOf(*table, field) : FieldType::Plain; };
+    switch (op.type) {
+    case OpType::New: {
+        Statement(store_.handle(), "INSERT INTO sync_records (tbl, global_id, created) VALUES (?1, ?2, 1) ON CONFLICT DO UPDATE SET created = 1")
+            .bind(1, op.table)
+            .bind(2, op.id)
+            .step();
+        bool changed = sqlite3_changes(store_.handle()) > 0;
+        for (const auto& [field, value] : op.value.items()) {
+            if (field == "id") continue;
+            if (!isSet(fieldType(field))) changed |= applyField(op, field, value);
+            else if (value.is_array())
+                for (const auto& member : value) changed |= applyMember(op, field, member, true);
+        }
+        return changed;
+    }
+    case OpType::Set:
+        return !isSet(fieldType(op.field)) && applyField(op, op.field, op.value);
+    case OpType::Add:
+    case OpType::Remove:
+        return isSet(fieldType(op.field)) && applyMember(op, op.field, op.value, op.type == OpType::Add);
+    case OpType::Delete:
+        Statement(store_.handle(),
+                  "INSERT INTO sync_records (tbl, global_id, deleted) VALUES (?1, ?2, ?3) "
+                  "ON CONFLICT DO UPDATE SET deleted = max(deleted, excluded.deleted) WHERE excluded.deleted > deleted")
+            .bind(1, op.table)
+            .bind(2, op.id)
+            .bind(3, stampText(op.clock))
+            .step();
+        return sqlite3_changes(store_.handle()) > 0;
+    }
+    return false;
+}
+
+bool MergeState::created(const std::string& table, const std::string& id) {
+    Statement statement(store_.handle(), "SELECT created FROM sync_records WHERE tbl = ?1 AND global_id = ?2");
+    statement.bind(1, table).bind(2, id);
+    return statement.step() && statement.number(0) == 1;
+}
+
+bool MergeState::deleted(const std::string& table, const std::string& id) {
+    Statement statement(store_.handle(), "SELECT deleted FROM sync_records WHERE tbl = ?1 AND global_id = ?2");
+    statement.bind(1, table).bind(2, id);
+    return statement.step() && !statement.text(0).empty();
+}
+
+std::optional<Json> MergeState::record(const std::string& table, const std::string& id) {
+    if (table != settingTable && !created(table, id)) return std::nullopt;
+    Json record = Json::object();
+    Statement fields(store_.handle(), "SELECT field, value FROM sync_fields WHERE tbl = ?1 AND global_id = ?2");
+    fields.bind(1, table).bind(2, id);
+    while (fields.step()) record[fields.text(0)] = Json::parse(fields.text(1));
+    if (const TableRule* rule = tableOf(table)) {
+        for (const auto& field : rule->special) {
+            if (!isSet(field.type)) continue;
+            Json members = Json::array();
+            Statement statement(store_.handle(),
+                                "SELECT member FROM sync_members WHERE tbl = ?1 AND global_id = ?2 AND field = ?3 AND present = 1 ORDER BY clock, member");
+            statement.bind(1, table).bind(2, id).bind(3, std::string(field.name));
+            while (statement.step()) members.push_back(Json::parse(statement.text(0)));
+            record[field.name] = members;
+        }
+    }
+    if (table == settingTable && record.empty()) return std::nullopt;
+    return record;
+}
+
+std::vector<std::pair<std::string, std::string>> MergeState::referring(const std::string& id) {
+    Statement statement(store_.handle(),
+                        "SELECT tbl, global_id FROM sync_fields WHERE value = ?1 UNION SELECT tbl, global_id FROM sync_members WHERE member = ?1");
+    statement.bind(1, Json(id).dump());
+    std::vector<std::pair<std::string, std::string>> records;
+    while (statement.step()) records.emplace_back(statement.text(0), statement.text(1));
+    return records;
+}
+
+std::vector<std::string> MergeState::liveIds(const std::string& table) {
+    Statement statement(store_.handle(), "SELECT global_id FROM sync_records WHERE tbl = ?1 AND created = 1 AND deleted = '' ORDER BY global_id");
+    statement.bind(1, table);
+    std::vector<std::string> ids;
+    while (statement.step()) ids.push_back(statement.text(0));
+    return ids;
+}
+
+Json globalForm(Store& store, const TableRule& table, const Json& record) {
+    Json form = record;
+    form.erase("id");
+    // A local id left behind by a deletion names nothing, as it does when a merge made the record.
+    auto live = [&](const char* refersTo, const Json& local) -> std::optional<std::string> {
+        auto id = idOf(local);
+        auto global = id ? globalIdOf(store, refersTo, *id) : std::nullopt;
+        if (!global) return std::nullopt;
+        Statement deleted(store.handle(), "SELECT 1 FROM sync_records WHERE tbl = ?1 AND global_id = ?2 AND deleted != ''");
+        deleted.bind(1, std::string(refersTo)).bind(2, *global);
+        return deleted.step() ? std::nullopt : global;
+    };
+    for (const auto& field : table.special) {
+        if (!form.contains(field.name)) continue;
+        Json& value = form[field.name];
+        if (field.type == FieldType::Reference) {
+            auto global = live(field.refersTo, value);
+            value = global ? Json(*global) : Json();
+        } else if (field.type == FieldType::ReferenceSet) {
+            Json members = Json::array();
+            if (value.is_array())
+                for (const auto& member : value)
+                    if (auto global = live(field.refersTo, member)) members.push_back(*global);
+            value = members;
+        }
+    }
+    return form;
+}
+
+std::vector<Event> MergeState::materialize(const std::string& table, const std::string& id) {
+    Unobserved quiet(store_);
+    std::vector<Event> events;
+    if (table == settingTable) {
+        auto kept = record(table, id);
+        if (!kept || !kept->contains("value") || store_.setting(id) == (*kept)["value"]) return events;
+        store_.saveSetting(id, (*kept)["value"]);
+        events.push_back({"settings_saved", {{"key", id}, {"value", (*kept)["value"]}}});
+        return events;
+    }
+    const TableRule* rule = tableOf(table);
+    if (!rule) return events;
+    auto localId = localIdOf(store_, table, id);
+    auto existing = localId ? store_.get(rule->kind, *localId) : std::nullopt;
+    if (deleted(table, id)) {
+        if (existing && store_.remove(rule->kind, *localId)) events.push_back({table + "_deleted", {{"id", *localId}}});
+        return events;
+    }
+    auto kept = record(table, id);
+    if (!kept) return events;
+    // A session lives and dies with its task: one started elsewhere while the task was deleted here goes too.
+    if (rule->kind == Kind::Session && kept->value("task_id", Json()).is_string() && deleted("task", (*kept)["task_id"].get<std::string>())) {
+        if (existing && store_.remove(rule->kind, *localId)) events.push_back({table + "_deleted", {{"id", *localId}}});
+        return events;
+    }
+    Json local = *kept;
+    local["id"] = localIdFor(store_, rule->kind, table, id);
+    for (const auto& field : rule->special) {
+        if (!local.contains(field.name)) continue;
+        Json& value = local[field.name];
+        // A reference to a deleted record is no reference: its local id may name another record one day.
+        auto live = [&](const Json& global) { return global.is_string() && !deleted(field.refersTo, global.get<std::string>()); };
+        auto local = [&](const Json& global) { return localIdFor(store_, kindOf(field.refersTo), field.refersTo, global.get<std::string>()); };
+        if (field.type == FieldType::Reference) value = live(value) ? Json(local(value)) : Json();
+        else if (field.type == FieldType::ReferenceSet) {
+            Json ids = Json::array();
+            for (const auto& member : value)
+                if (live(member)) ids.push_back(local(member));
+            value = ids;
+        }
+    }
+    if (existing && *existing == local) return events;
+    store_.put(rule->kind, local);
+    // The window stores a session from session_updated whether it is new or not.
+    const char* change = rule->kind == Kind::Session ? "_updated" : existing ? "_updated" : "_created";
+    events.push_back({table + change, local});
+    return events;
+}
+
+}  // namespace companion::folder_sync
