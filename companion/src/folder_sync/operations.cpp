@@ -53,7 +53,8 @@ const std::vector<TableRule>& travellingTables() {
         {"project", Kind::Project, {}},
         {"task",
          Kind::Task,
-         {{"project_id", FieldType::Reference, "project"}, {"dependencies", FieldType::ReferenceSet, "task"}, {"tags", FieldType::TextSet}}},
+         {{"project_id", FieldType::Reference, "project"}, {"dependencies", FieldType::ReferenceSet, "task"}, {"tags", FieldType::TextSet},
+          {"next_occurrence_id", FieldType::Reference, "task"}}},
         {"session", Kind::Session, {{"task_id", FieldType::Reference, "task"}}},
     };
     return tables;
