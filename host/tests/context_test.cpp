@@ -73,9 +73,9 @@ TEST(ApplicationContextDeathTest, AThreadThatCannotBeCreatedEndsTheProcessWithSt
                 "unable to create thread with 8MiB stack: .+");
 }
 
-TEST(ApplicationBuilder, RegistersChildProcessesNotificationsFilesBackupsAndTheCompanionId) {
+TEST(ApplicationBuilder, RegistersChildProcessesNotificationsFilesBackupsTheCompanionIdAndPresence) {
     auto names = defaultBuilder().serviceNames();
-    EXPECT_EQ(names, (std::vector<std::string_view>{"shell", "notification", "file", "backup", "companion"}));
+    EXPECT_EQ(names, (std::vector<std::string_view>{"shell", "notification", "file", "backup", "companion", "presence"}));
 }
 
 TEST(ApplicationContext, TheCompiledInContextCarriesThePageAndTheIcon) {
