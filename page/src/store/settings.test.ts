@@ -24,9 +24,11 @@ describe("settingDefaults", () => {
       systemName: "ZANDREL_OS",
       terminalHistory: [],
       serverPort: 3456,
+      idleThreshold: 10,
+      onSleep: "ask",
     });
     expect(Object.keys(settingDefaults)[0]).toBe("timerBarDisplayMode");
-    expect(Object.keys(settingDefaults).at(-1)).toBe("serverPort");
+    expect(Object.keys(settingDefaults).at(-1)).toBe("onSleep");
   });
 });
 
