@@ -167,7 +167,7 @@ describe("the program's window", () => {
     }
   });
 
-  it("opens ZandrelDB at schema version 6: the six tables of version 4, the outbox and the sync notes, and the kept totals", async () => {
+  it("opens ZandrelDB at schema version 7: the six tables of version 4, the outbox and the sync notes, the kept totals and the imported records", async () => {
     const session = await openWindow();
     try {
       await waitUntil(() => session.execute<boolean>(`return document.readyState === "complete" || undefined`), "load");
@@ -175,8 +175,8 @@ describe("the program's window", () => {
         session,
         `return { version: database.version, stores: [...database.objectStoreNames].sort() };`,
       );
-      expect(shape.version / 10).toBe(6); // Dexie keeps schema version n as IndexedDB version n × 10
-      expect(shape.stores).toEqual(["activityLogs", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
+      expect(shape.version / 10).toBe(7); // Dexie keeps schema version n as IndexedDB version n × 10
+      expect(shape.stores).toEqual(["activityLogs", "importSources", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
     } finally {
       await session.close();
     }
