@@ -186,6 +186,38 @@ describe("backups in the real window", () => {
   });
 });
 
+describe("another tool's file", () => {
+  it("imports a todo.txt picked in the desktop's file chooser, after its preview", async () => {
+    const file = join(downloads, "todo.txt");
+    writeFileSync(file, "(A) Call the printer shop +Office @phone due:2027-01-08\nx 2026-12-01 Renew the domain +Office\n");
+    const session = await openWindow();
+    try {
+      await session.clickSettled('a[href="/settings"]');
+      await session.clickButton("IMPORT_FROM");
+      const chooser = await waitUntil(() => windowsOfClass("com.orvenhal.zandrel").find((w) => w.title === "Import from another tool"), "the chooser");
+      execFileSync("xdotool", ["windowfocus", "--sync", String(Number(chooser.id)), "type", "--delay", "30", file]);
+      execFileSync("xdotool", ["key", "Return"]);
+      await session.until(
+        `return document.querySelector('[role="dialog"]')?.textContent.includes("Will add: 2 tasks, 1 project, 0 sessions, 0 dependencies") || null`,
+        "the preview",
+      );
+      await session.clickButton("Import");
+      const tasks = await waitUntil(async () => {
+        const stored = await storeRecords<{ title: string; status: string; priority: string }>(session, "tasks");
+        return stored.length === 2 ? stored : undefined;
+      }, "the imported tasks");
+      expect(tasks.map(({ title, status, priority }) => [title, status, priority])).toEqual([
+        ["Call the printer shop", "not_started", "high"],
+        ["Renew the domain", "done", "medium"],
+      ]);
+      expect((await storeRecords<{ name: string }>(session, "projects")).map((p) => p.name)).toEqual(["Office"]);
+    } finally {
+      await session.close();
+    }
+    await waitUntil(() => !programRuns(webdriverProgram), "the program to end");
+  }, 180_000);
+});
+
 describe("a backup after a deletion", () => {
   it("restores a task whose dependency was deleted, keeping the deleted task's id among its dependencies", async () => {
     // A fresh start: no data, no backups.
