@@ -234,7 +234,7 @@ describe("correcting a task's sessions", { timeout: longTest }, () => {
     const { page } = view;
     await openWith([[at(9), at(10)], [new Date(Date.now() - 60_000)]], { theme });
     await expect.poll(() => timeline().getByRole("button", { name: "Edit session" }).count(), loaded).toBe(2);
-    expect(await axeFindings(page, { include: "section[aria-label='Session Timeline']" })).toEqual([]);
+    expect(await axeFindings(page, { include: "body" })).toEqual([]);
     for (const size of await timeline().getByRole("button").evaluateAll((els) => els.map((e) => e.getBoundingClientRect()))) {
       expect(Math.min(size.width, size.height)).toBeGreaterThanOrEqual(24);
     }

@@ -66,7 +66,7 @@ describe("repeating tasks", () => {
     await chooseByKeyboard("Current_State", "IN_PROGRESS");
     await chooseByKeyboard("Repeat", "Weekly");
     expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toMatch(/^Weekly\b/);
-    expect(await axeFindings(page, { include: "[data-slot=repeat-field]" })).toEqual([]);
+    expect(await axeFindings(page, { include: "body" })).toEqual([]);
     await page.getByRole("button", { name: "INITIALIZE_TASK_SEQUENCE" }).click();
     await toast(page, 'Task "Water the plants" initialized').waitFor();
 
@@ -76,7 +76,7 @@ describe("repeating tasks", () => {
     const card = page.locator(`[data-slot=task-card][data-task-id="${created!.id}"]`);
     await card.getByRole("img", { name: mark }).waitFor();
     expect(await card.getByRole("img", { name: mark }).getAttribute("title")).toBe(mark);
-    expect(await axeFindings(page, { include: "[data-slot=task-card]" })).toEqual([]);
+    expect(await axeFindings(page, { include: "body" })).toEqual([]);
 
     await card.getByRole("button", { name: /^Actions for/ }).click();
     await page.locator("[data-slot=popover-content]").getByRole("button", { name: "Done", exact: true }).click();
@@ -129,7 +129,7 @@ describe("repeating tasks", () => {
     await page.locator("[data-slot=repeat-field]").getByText("Repeats every 2 weeks on Monday, Thursday until March 31, 2027").waitFor();
     expect(await page.getByRole("combobox", { name: "Repeat" }).innerText()).toMatch(/^Custom\b/);
     expect((await readStore<StoredTask>(page, "tasks"))[0]?.repeat).toBe(rule);
-    expect(await axeFindings(page, { include: "[data-slot=repeat-field]" })).toEqual([]);
+    expect(await axeFindings(page, { include: "body" })).toEqual([]);
 
     // Back to a preset, from the keyboard: the rule is gone on both sides.
     await chooseByKeyboard("Repeat", "Does not repeat");

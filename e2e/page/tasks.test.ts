@@ -440,7 +440,7 @@ describe("task detail", () => {
     await open("/tasks/1", { tasks: [task(1, { title: "Long" })], sessions: history }, theme);
     await page.locator("section[aria-label='Session Timeline'] li").first().waitFor();
     expect(await page.locator("section[aria-label='Session Timeline'] ol[aria-hidden=true]").count()).toBeGreaterThan(0);
-    expect(await axeFindings(page, { include: "section[aria-label='Session Timeline']" })).toEqual([]);
+    expect(await axeFindings(page, { include: "body" })).toEqual([]);
   });
 
   it("sets and clears the due date from the calendar", async () => {

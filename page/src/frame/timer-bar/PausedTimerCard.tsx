@@ -16,8 +16,8 @@ interface Props {
   startTask(task: Stored<Task>): Promise<void>;
 }
 
-// Dimmed to 60% in the dark palette; the light palette dims it by its muted colours alone, since
-// muted text at 60% would fall below a readable contrast there.
+// Dimmed to 80% in the dark palette, as far as its small muted title keeps a readable contrast; the
+// light palette dims it by its muted colours alone, since dimmed muted text would fall below that there.
 // Its time changes only with its sessions, so it does not redraw on the tick.
 export const PausedTimerCard = memo(function PausedTimerCard({ task, startTask }: Props) {
   const time = useLiveTaskTime(task.id);
@@ -30,7 +30,7 @@ export const PausedTimerCard = memo(function PausedTimerCard({ task, startTask }
     void logActivity("timer_started", `Resumed: ${task.title}`, { entityType: "task", entityId: task.id }).catch(() => undefined);
   };
   return (
-    <div className="flex min-w-0 items-center gap-3 px-4 py-2 transition-opacity dark:opacity-60 dark:hover:opacity-100" data-timer-entry="paused">
+    <div className="flex min-w-0 items-center gap-3 px-4 py-2 transition-opacity dark:opacity-80 dark:hover:opacity-100" data-timer-entry="paused">
       <Icon name="pause" size={20} className="text-primary" />
       <Link to={`/tasks/${task.id}`} className="min-w-0 flex-1 truncate text-[10px] tracking-widest text-muted-foreground uppercase hover:text-secondary">
         {task.title}

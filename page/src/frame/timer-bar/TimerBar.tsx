@@ -39,7 +39,7 @@ export function TimerBar() {
       role="region"
       aria-label="Timers"
       data-mode={carousel ? "carousel" : "expanded"}
-      className="fixed inset-x-0 bottom-0 z-40 border-t border-tertiary/30 bg-background/80 shadow-[0_-4px_20px_rgba(105,253,93,0.08)] backdrop-blur-xl software:bg-background"
+      className="fixed inset-x-0 bottom-0 z-40 border-t border-tertiary/30 bg-background/95 shadow-[0_-4px_20px_rgba(105,253,93,0.08)] backdrop-blur-xl software:bg-background"
     >
       {carousel ? (
         <div className="flex items-center justify-center gap-1">
