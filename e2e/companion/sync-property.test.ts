@@ -19,7 +19,7 @@ import type { Stored, Task, TaskStatus } from "../../page/src/store/types";
 import { startCompanion, type Companion } from "../support/companion";
 import { waitUntil } from "../support/processes";
 
-vi.mock("../../page/src/frame/toast", () => ({ toast: { success() {}, info() {}, error() {}, plain() {} } }));
+vi.mock("../../page/src/frame/toast", () => ({ toast: { success() {}, info() {}, error() {}, plain() {} }, undoToast() {} }));
 vi.mock("../../page/src/frame/sound/cues", async (original) =>
   Object.fromEntries(Object.keys(await original()).map((name) => [name, () => undefined])),
 );

@@ -55,6 +55,15 @@ export function QuickSearch() {
     setOpen(found.tasks.length + found.projects.length > 0);
   };
 
+  // The results follow the data: a search typed before the tasks were read, or while a tool
+  // changes them, shows what is there now.
+  useEffect(() => {
+    if (!text) return;
+    const found = quickSearch(text, tasks, projects);
+    setResults(found);
+    if (document.activeElement === input.current) setOpen(found.tasks.length + found.projects.length > 0);
+  }, [tasks, projects]);
+
   const go = (path: string) => {
     setOpen(false);
     setText("");
