@@ -99,7 +99,8 @@ describe("you were away", () => {
     await dialog().waitFor();
     expect(await dialog().getByRole("listitem").allTextContents()).toEqual(["Write report"]);
     const description = await dialog().locator("p").first().textContent();
-    expect(description).toMatch(new RegExp(`^From ${await clock(since)} to \\d\\d:\\d\\d, 20 min$`));
+    // A span over midnight names the days too ("Dec 16, 23:50 to Dec 17, 00:10").
+    expect(description).toMatch(new RegExp(`^From (\\w+ \\d+, )?${await clock(since)} to (\\w+ \\d+, )?\\d\\d:\\d\\d, 20 min$`));
     expect(await axeFindings(page, { include: "[role=alertdialog]" })).toEqual([]);
     expect((await serverSessions()).find((s) => s.id === 1)?.end).toBeNull();
 
