@@ -134,9 +134,7 @@ describe("backups in the real window", () => {
     }
   });
 
-  // Skipped for now: since the data safety panel gained its second row of buttons, WebKit's driver
-  // answers "element not interactable" when this test clicks EXPORT_ALL; to be looked into.
-  it.skip("exports through the desktop's file chooser, imports the file back, and lists the backups to restore", async () => {
+  it("exports through the desktop's file chooser, imports the file back, and lists the backups to restore", async () => {
     const session = await openWindow();
     const chooser = (title: string) => waitUntil(() => windowsOfClass("com.orvenhal.zandrel").find((w) => w.title === title), `the ${title} chooser`);
     try {

@@ -123,6 +123,7 @@ export function SettingsPage() {
               <NumberField label="Shadow Spread" unit="px" value={values.shadowSpread} onChange={(text) => edited.shadowSpread[1](pixelsFrom(text))} />
             </div>
           </Section>
+          <DataSafety />
         </div>
         <div className="lg:col-span-5">
           <div className="sticky top-24 flex flex-col gap-6">
@@ -141,7 +142,6 @@ export function SettingsPage() {
               </div>
               <p className="text-[10px] text-muted-foreground">Clear removes all tasks, projects, and sessions. Settings are preserved.</p>
             </Section>
-            <DataSafety />
           </div>
         </div>
       </div>
