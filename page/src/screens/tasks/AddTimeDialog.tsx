@@ -1,12 +1,11 @@
 import { useState } from "react";
 import { addSession } from "../../engine/session-corrections";
 import { Button } from "../../frame/kit/button";
-import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle, DialogTrigger } from "../../frame/kit/dialog";
+import { Dialog, DialogContent, DialogDescription, DialogTitle, DialogTrigger } from "../../frame/kit/dialog";
 import { Icon } from "../../frame/kit/Icon";
-import { toast } from "../../frame/toast";
 import type { Stored, Task } from "../../store/types";
 import { SessionDateField, SessionTextField } from "./SessionFields";
-import { correctionFailed } from "./session-feedback";
+import { SessionTimesForm } from "./SessionTimesForm";
 import { endFieldOf, useSessionForm } from "./useSessionForm";
 
 /** "Add time": a closed session of time already spent on the task, from a start and an end or a duration. */
@@ -30,47 +29,16 @@ export function AddTimeButton({ task }: { task: Stored<Task> }) {
 }
 
 function AddTimeForm({ task, onClose }: { task: Stored<Task>; onClose(): void }) {
-  const { form, set, shown, span, refusedWith } = useSessionForm(task.id);
-  const [saving, setSaving] = useState(false);
-  const save = async () => {
-    if (!span || saving) return;
-    setSaving(true);
-    try {
-      const result = await addSession(task, span, endFieldOf(form));
-      if (!result.ok) return refusedWith(result.errors);
-      toast.success("Time added");
-      onClose();
-    } catch (error) {
-      correctionFailed(error);
-      onClose();
-    } finally {
-      setSaving(false);
-    }
-  };
+  const state = useSessionForm(task.id);
+  const { form, set, shown } = state;
   return (
-    <form
-      className="grid gap-3"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <SessionTimesForm state={state} write={(span) => addSession(task, span, endFieldOf(form))} saved="Time added" onClose={onClose}>
       <SessionDateField value={form.date} onText={(text) => set("date", text)} error={shown.date} />
       <SessionTextField label="Start" hint="HH:MM" inputMode="numeric" value={form.start} onText={(text) => set("start", text)} error={shown.start} />
       <div className="grid grid-cols-2 gap-3">
         <SessionTextField label="End" hint="HH:MM" inputMode="numeric" value={form.end ?? ""} onText={(text) => set("end", text)} error={shown.end} />
         <SessionTextField label="Duration" hint="1h30m" value={form.duration ?? ""} onText={(text) => set("duration", text)} error={shown.duration} />
       </div>
-      <div className="flex justify-end gap-2">
-        <DialogClose asChild>
-          <Button type="button" variant="outline">
-            Cancel
-          </Button>
-        </DialogClose>
-        <Button type="submit" disabled={!span || saving}>
-          Save
-        </Button>
-      </div>
-    </form>
+    </SessionTimesForm>
   );
 }

@@ -2,11 +2,12 @@ import { useState, type ReactNode } from "react";
 import { editSession, splitSession } from "../../engine/session-corrections";
 import { hasErrors, readSplit } from "../../engine/session-rules";
 import { Button } from "../../frame/kit/button";
-import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle, DialogTrigger } from "../../frame/kit/dialog";
+import { Dialog, DialogContent, DialogDescription, DialogTitle, DialogTrigger } from "../../frame/kit/dialog";
 import { toast } from "../../frame/toast";
 import type { Session, Stored } from "../../store/types";
 import { SessionDateField, SessionTextField } from "./SessionFields";
 import { correctionFailed } from "./session-feedback";
+import { SessionTimesForm } from "./SessionTimesForm";
 import { useSessionForm } from "./useSessionForm";
 
 interface Props {
@@ -38,31 +39,10 @@ export function SessionEditDialog({ session, trigger }: { session: Stored<Sessio
 }
 
 function TimesForm({ session, onClose }: Props) {
-  const { form, set, shown, span, refusedWith } = useSessionForm(session.taskId, session);
-  const [saving, setSaving] = useState(false);
-  const save = async () => {
-    if (!span || saving) return;
-    setSaving(true);
-    try {
-      const result = await editSession(session, span);
-      if (!result.ok) return refusedWith(result.errors);
-      toast.success("Session saved");
-      onClose();
-    } catch (error) {
-      correctionFailed(error);
-      onClose();
-    } finally {
-      setSaving(false);
-    }
-  };
+  const state = useSessionForm(session.taskId, session);
+  const { form, set, shown } = state;
   return (
-    <form
-      className="grid gap-3"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <SessionTimesForm state={state} write={(span) => editSession(session, span)} saved="Session saved" onClose={onClose}>
       <SessionDateField value={form.date} onText={(text) => set("date", text)} error={shown.date} />
       <div className="grid grid-cols-2 gap-3">
         <SessionTextField label="Start" hint="HH:MM" inputMode="numeric" value={form.start} onText={(text) => set("start", text)} error={shown.start} />
@@ -70,17 +50,7 @@ function TimesForm({ session, onClose }: Props) {
           <SessionTextField label="End" hint="HH:MM" inputMode="numeric" value={form.end ?? ""} onText={(text) => set("end", text)} error={shown.end} />
         )}
       </div>
-      <div className="flex justify-end gap-2">
-        <DialogClose asChild>
-          <Button type="button" variant="outline">
-            Cancel
-          </Button>
-        </DialogClose>
-        <Button type="submit" disabled={!span || saving}>
-          Save
-        </Button>
-      </div>
-    </form>
+    </SessionTimesForm>
   );
 }
 
