@@ -40,9 +40,14 @@ MergeState::MergeState(Store& store) : store_(store) {
     createGlobalIdTable(store);
 }
 
+Statement& MergeState::prepared(std::optional<Statement>& slot, const char* sql) {
+    if (!slot) slot.emplace(store_.handle(), sql);
+    return slot->reset();
+}
+
 bool MergeState::mergeField(const std::string& table, const std::string& id, const std::string& field, const std::string& valueText,
                             const std::string& stamp) {
-    Statement(store_.handle(),
+    prepared(mergeField_,
               "INSERT INTO sync_fields (tbl, global_id, field, value, clock) VALUES (?1, ?2, ?3, ?4, ?5) "
               "ON CONFLICT (tbl, global_id, field) DO UPDATE SET value = excluded.value, clock = excluded.clock WHERE excluded.clock > clock")
         .bind(1, table)
@@ -56,7 +61,7 @@ bool MergeState::mergeField(const std::string& table, const std::string& id, con
 
 bool MergeState::mergeMember(const std::string& table, const std::string& id, const std::string& field, const std::string& memberText, bool present,
                              const std::string& stamp) {
-    Statement(store_.handle(),
+    prepared(mergeMember_,
               "INSERT INTO sync_members (tbl, global_id, field, member, present, clock) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
               "ON CONFLICT (tbl, global_id, field, member) DO UPDATE SET present = excluded.present, clock = excluded.clock "
               "WHERE excluded.clock > clock")
@@ -71,7 +76,7 @@ bool MergeState::mergeMember(const std::string& table, const std::string& id, co
 }
 
 bool MergeState::mergeRecord(const std::string& table, const std::string& id, bool created, const std::string& deletion) {
-    Statement(store_.handle(),
+    prepared(mergeRecord_,
               "INSERT INTO sync_records (tbl, global_id, created, deleted) VALUES (?1, ?2, ?3, ?4) "
               "ON CONFLICT DO UPDATE SET created = max(created, excluded.created), deleted = max(deleted, excluded.deleted) "
               "WHERE excluded.created > created OR excluded.deleted > deleted")

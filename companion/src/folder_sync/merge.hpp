@@ -13,6 +13,7 @@
 
 #include "api.hpp"
 #include "folder_sync/operations.hpp"
+#include "sql_statement.hpp"
 #include "store.hpp"
 
 #include <optional>
@@ -53,7 +54,10 @@ public:
     std::vector<Event> materialize(const std::string& table, const std::string& id);
 
 private:
+    // Prepared once: a snapshot or a long log merges hundreds of thousands of rows.
+    Statement& prepared(std::optional<Statement>& slot, const char* sql);
     Store& store_;
+    std::optional<Statement> mergeField_, mergeMember_, mergeRecord_;
 };
 
 // The record of `kind` in global form (its references as global ids), without its local id.
