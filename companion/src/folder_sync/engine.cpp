@@ -167,7 +167,12 @@ std::string FolderSync::write() {
         });
     }
     const bool due = store_.transaction([&] { return std::atoll(meta(store_, "unsnapshotted").c_str()) >= static_cast<long long>(snapshotEvery_); }, true);
-    return due ? snapshot() : "";
+    if (!due) return "";
+    std::string problem = snapshot();
+    // A snapshot only saves others time: one that failed is tried again after as many operations
+    // more, not at every write, since making one reads the whole state.
+    if (!problem.empty()) store_.transaction([&] { setMeta(store_, "unsnapshotted", "0"); });
+    return problem;
 }
 
 Json FolderSync::snapshotContents(const fs::path& folder) {
