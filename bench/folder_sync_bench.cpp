@@ -3,7 +3,7 @@
 //   - a new device joining a folder that holds 10,000 tasks made by 100,000 operations, from a
 //     snapshot and by replaying every operation.
 // How soon a file delivered into the folder shows in the open window is measured end to end by
-// bench/folder_sync_delivery.ts.
+// bench/folder-sync-delivery.ts.
 #include "folder_sync/engine.hpp"
 #include "folder_sync/global_ids.hpp"
 #include "folder_sync/op_log.hpp"
