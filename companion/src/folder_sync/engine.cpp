@@ -141,9 +141,8 @@ void FolderSync::leave() {
 
 std::string FolderSync::flush() {
     std::string error = write();
-    store_.transaction([&] {
-        if (meta(store_, "error") != error) setMeta(store_, "error", error);
-    });
+    // Read first: this runs four times a second, and a write would take the store's lock each time.
+    if (store_.transaction([&] { return meta(store_, "error"); }, true) != error) store_.transaction([&] { setMeta(store_, "error", error); });
     return error;
 }
 
