@@ -38,6 +38,14 @@ Json textOrNull(const std::string& text) {
     return text.empty() ? Json() : Json(text);
 }
 
+// How far a file of the folder was read here; nothing for a file never read.
+std::optional<long long> readUpTo(Store& store, const std::string& key) {
+    Statement offset(store.handle(), "SELECT offset FROM sync_files WHERE key = ?1");
+    offset.bind(1, key);
+    if (!offset.step()) return std::nullopt;
+    return offset.number(0);
+}
+
 }  // namespace
 
 std::string folderError(int error) {
@@ -217,11 +225,6 @@ std::string FolderSync::snapshot() {
 
 void FolderSync::readSnapshots(const fs::path& folder, std::set<std::pair<std::string, std::string>>& touched, std::map<std::string, Stamp>& newest) {
     const std::string own = device().id;
-    auto readUpTo = [&](const std::string& key) -> long long {
-        Statement offset(store_.handle(), "SELECT offset FROM sync_files WHERE key = ?1");
-        offset.bind(1, key);
-        return offset.step() ? offset.number(0) : -1;
-    };
     auto readTo = [&](const std::string& key, long long offset) {
         Statement(store_.handle(),
                   "INSERT INTO sync_files (key, offset) VALUES (?1, ?2) ON CONFLICT DO UPDATE SET offset = max(offset, excluded.offset)")
@@ -231,14 +234,15 @@ void FolderSync::readSnapshots(const fs::path& folder, std::set<std::pair<std::s
     };
     const std::string ownLogs = "devices/" + own + "/";
     for (const auto& file : newestSnapshots(folder, own)) {
-        if (readUpTo(file.key) >= 0) continue;
+        if (readUpTo(store_, file.key)) continue;
         auto snapshot = readSnapshot(file.path);
         // Not whole yet: read once it is.
         if (!snapshot) continue;
         readTo(file.key, 0);
         std::vector<std::pair<std::string, long long>> ahead;
         for (const auto& [key, offset] : (*snapshot)["covers"].items())
-            if (offset.is_number_integer() && !key.starts_with(ownLogs) && offset.get<long long>() > readUpTo(key)) ahead.emplace_back(key, offset.get<long long>());
+            if (offset.is_number_integer() && !key.starts_with(ownLogs) && offset.get<long long>() > readUpTo(store_, key).value_or(-1))
+                ahead.emplace_back(key, offset.get<long long>());
         // It holds nothing this device has not read.
         if (ahead.empty()) continue;
         Merged merged = mergeSnapshot(state_, *snapshot);
@@ -264,9 +268,7 @@ std::vector<Event> FolderSync::pull() {
         readSnapshots(*joined, touched, newest);
         std::vector<Read> reads;
         for (const auto& file : logFiles(*joined, own)) {
-            Statement offset(store_.handle(), "SELECT offset FROM sync_files WHERE key = ?1");
-            offset.bind(1, file.key);
-            std::uintmax_t from = offset.step() ? static_cast<std::uintmax_t>(offset.number(0)) : 0;
+            auto from = static_cast<std::uintmax_t>(readUpTo(store_, file.key).value_or(0));
             Lines lines = completeLines(file.path, from);
             if (lines.end == from) continue;
             for (const auto& line : lines.lines)
