@@ -126,6 +126,7 @@ bench: deps page host companion
 	$(COMPANION_BUILD)/folder_sync_bench
 	npx tsx bench/engine.ts
 	npx tsx bench/sync.ts
+	npx tsx bench/folder-sync-delivery.ts
 	npx tsx bench/companion-load.ts
 	npx tsx bench/mcp.ts
 	npx tsx bench/frame.ts

@@ -37,6 +37,12 @@ public:
         if (sqlite3_bind_int64(statement_.get(), index, number) != SQLITE_OK) fail();
         return *this;
     }
+    // Ready to run again with new values: one statement prepared once serves many rows.
+    Statement& reset() {
+        sqlite3_reset(statement_.get());
+        sqlite3_clear_bindings(statement_.get());
+        return *this;
+    }
     // True while there is a row.
     bool step() {
         int result = sqlite3_step(statement_.get());

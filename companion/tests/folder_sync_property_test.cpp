@@ -1,11 +1,13 @@
-// Three devices change the same data while their logs travel between their folders the way a
-// folder sync carries them: in random order, late, twice, cut off in the middle of a line,
-// as conflict copies, and with one device cut off for a while. In the end every device holds the
-// same records, and the records are what the operations in the logs say.
+// Three devices change the same data while their logs and snapshots travel between their folders
+// the way a folder sync carries them: in random order, late, twice, cut off in the middle of a line,
+// as conflict copies, and with one device cut off for a while. Two more join late, from whatever
+// snapshots and logs have reached them. In the end every device holds the same records, and the
+// records are what the operations in the logs say.
 #include "folder_sync/engine.hpp"
 #include "folder_sync/global_ids.hpp"
 #include "folder_sync/op_log.hpp"
 #include "folder_sync/operations.hpp"
+#include "sql_statement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Machine {
+    // Small segments and frequent snapshots, so that a run has many of both.
     Machine(const fs::path& root, int n)
-        : data(root / ("machine" + std::to_string(n))), folder(data / "shared"), store(":memory:"), sync(store, data, 2048), api(store) {
+        : data(root / ("machine" + std::to_string(n))), folder(data / "shared"), store(":memory:"), sync(store, data, 2048, 40), api(store) {
         fs::create_directories(folder);
-        EXPECT_EQ(sync.join(folder), "");
+    }
+    void join() { EXPECT_EQ(sync.join(folder), ""); }
+    bool startedFromSnapshot() {
+        Statement read(store.handle(), "SELECT count(*) FROM sync_files WHERE key LIKE '%/snapshot-%'");
+        return read.step() && read.number(0) > 0;
     }
     fs::path data;
     fs::path folder;
@@ -217,20 +224,32 @@ void change(Machine& machine, Network& network, int step) {
     }
 }
 
-TEST(FolderSyncProperty, ThreeDevicesConvergeOnWhatTheirLogsSayWhateverTheDelivery) {
+TEST(FolderSyncProperty, DevicesConvergeOnWhatTheirLogsSayWhateverTheDeliveryAndHoweverLateTheyJoin) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         fs::path root = fs::temp_directory_path() / ("zandrel-folder-sync-property-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
         fs::remove_all(root);
         std::vector<std::unique_ptr<Machine>> machines;
-        for (int i = 0; i < 3; ++i) machines.push_back(std::make_unique<Machine>(root, i));
+        for (int i = 0; i < 3; ++i) {
+            machines.push_back(std::make_unique<Machine>(root, i));
+            machines.back()->join();
+        }
         Network network(seed);
+        // A device joining late finds in its folder what some others' files have brought so far.
+        auto joinLate = [&] {
+            machines.push_back(std::make_unique<Machine>(root, static_cast<int>(machines.size())));
+            for (std::size_t from = 0; from + 1 < machines.size(); ++from)
+                if (network.chance(2)) network.carry(*machines[from], *machines.back(), network.chance(2));
+            machines.back()->join();
+        };
         for (int step = 0; step < 200; ++step) {
-            Machine& actor = *machines[network.random()() % 3];
+            if (step == 120) joinLate();
+            const auto count = static_cast<unsigned>(machines.size());
+            Machine& actor = *machines[network.random()() % count];
             change(actor, network, step);
             if (network.chance(3)) actor.sync.syncNow();
             if (network.chance(4)) {
-                int from = static_cast<int>(network.random()() % 3), to = static_cast<int>(network.random()() % 3);
+                int from = static_cast<int>(network.random()() % count), to = static_cast<int>(network.random()() % count);
                 // The third machine is cut off for the middle of the run.
                 bool cutOff = step > 60 && step < 140 && (from == 2 || to == 2);
                 if (from != to && !cutOff) {
@@ -239,6 +258,7 @@ TEST(FolderSyncProperty, ThreeDevicesConvergeOnWhatTheirLogsSayWhateverTheDelive
                 }
             }
         }
+        joinLate();
         // Everything written, and every file carried everywhere whole.
         for (int round = 0; round < 2; ++round) {
             for (auto& machine : machines) machine->sync.syncNow();
@@ -249,7 +269,8 @@ TEST(FolderSyncProperty, ThreeDevicesConvergeOnWhatTheirLogsSayWhateverTheDelive
         }
         GlobalState first = globalState(*machines[0]);
         EXPECT_EQ(differences(first, expectedFromLogs(machines[0]->folder)), "");
-        for (int i = 1; i < 3; ++i) EXPECT_EQ(differences(globalState(*machines[i]), first), "") << "machine " << i;
+        for (std::size_t i = 1; i < machines.size(); ++i) EXPECT_EQ(differences(globalState(*machines[i]), first), "") << "machine " << i;
+        EXPECT_TRUE(machines[3]->startedFromSnapshot() || machines[4]->startedFromSnapshot());
         // Only a deletion may take an acknowledged record away.
         std::set<std::string> deleted;
         for (const auto& entry : fs::recursive_directory_iterator(syncRoot(machines[0]->folder)))

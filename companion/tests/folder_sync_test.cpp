@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 
 namespace companion::folder_sync {
 namespace {
@@ -24,7 +25,7 @@ struct Folder {
 };
 
 struct Machine {
-    Machine(const fs::path& data) : sync(store, data), api(store) {}
+    Machine(const fs::path& data, std::size_t snapshotEvery = defaultSnapshotEvery) : sync(store, data, defaultSegmentBytes, snapshotEvery), api(store) {}
     Json create(const std::string& title) { return api.handle({"POST", "/api/tasks", Json{{"title", title}}.dump()}).body; }
     std::vector<std::string> titles() {
         std::vector<std::string> titles;
@@ -98,6 +99,59 @@ TEST(FolderSync, AFolderThatCannotBeWrittenIsNamedAndLosesNothing) {
     Machine laptop(folder.root / "laptop");
     ASSERT_EQ(laptop.sync.join(folder.root / "shared"), "");
     EXPECT_EQ(laptop.titles(), std::vector<std::string>{"kept while the folder fails"});
+}
+
+std::vector<fs::path> snapshotsIn(const fs::path& directory) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (entry.path().filename().string().starts_with("snapshot-")) found.push_back(entry.path());
+    return found;
+}
+
+TEST(FolderSync, ANewDeviceStartsFromTheNewestSnapshotAndReadsOnlyTheOperationsAfterIt) {
+    Folder folder;
+    Machine desk(folder.root / "desk", 10);
+    ASSERT_EQ(desk.sync.join(folder.root / "shared"), "");
+    std::vector<std::string> titles;
+    for (int i = 0; i < 25; ++i) titles.push_back(desk.create("task " + std::to_string(i))["title"]);
+    desk.api.handle({"DELETE", "/api/tasks/" + std::to_string(desk.create("deleted")["id"].get<long long>()), ""});
+    ASSERT_EQ(desk.sync.flush(), "");
+    fs::path directory = deviceDirectory(folder.root / "shared", desk.sync.device().id);
+    ASSERT_EQ(snapshotsIn(directory), std::vector{directory / "snapshot-000001.json"});
+    // Older snapshots go once a newer one is whole.
+    ASSERT_EQ(desk.sync.snapshot(), "");
+    auto snapshots = snapshotsIn(directory);
+    ASSERT_EQ(snapshots, std::vector{directory / "snapshot-000002.json"});
+    auto covers = (*readSnapshot(snapshots[0]))["covers"];
+    ASSERT_EQ(covers.size(), 1u);
+    const std::uintmax_t covered = covers.begin().value().get<std::uintmax_t>();
+
+    // What the snapshot covers is made unreadable: only a device that starts from the snapshot
+    // and goes on after it has every task.
+    fs::path segment = directory / "segment-000001.jsonl";
+    std::string text;
+    {
+        std::ifstream in(segment, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(text.size(), covered);
+    for (std::size_t i = 0; i < covered; ++i)
+        if (text[i] != '\n') text[i] = '#';
+    std::ofstream(segment, std::ios::binary | std::ios::trunc) << text;
+    desk.create("after the snapshot");
+    ASSERT_EQ(desk.sync.flush(), "");
+    titles.push_back("after the snapshot");
+    std::sort(titles.begin(), titles.end());
+
+    Machine laptop(folder.root / "laptop");
+    ASSERT_EQ(laptop.sync.join(folder.root / "shared"), "");
+    EXPECT_EQ(laptop.titles(), titles);
+    // A record the laptop knows from the snapshot only is the same record on the desk.
+    Json first = laptop.store.all(Kind::Task).front();
+    laptop.api.handle({"PATCH", "/api/tasks/" + std::to_string(first["id"].get<long long>()), R"({"title":"renamed on the laptop"})"});
+    laptop.sync.syncNow();
+    desk.sync.syncNow();
+    EXPECT_EQ(std::ranges::count(desk.titles(), "renamed on the laptop"), 1);
 }
 
 TEST(FolderSync, FailuresOfTheFolderAreSaidInWords) {

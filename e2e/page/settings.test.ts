@@ -87,7 +87,12 @@ describe("settings", () => {
       ["settings_saved", "Configuration committed to core", "system"],
     ]);
     await expect.poll(async () => (await readStore(page, "notifications")).map((n) => [n.title, n.type])).toEqual([["Settings Saved", "success"]]);
+    // Each is queued for the companion too (on the port just committed, where none of ours
+    // listens), which passes on those that travel to the other machines.
     expect(apiRequests()).toEqual([]);
+    const queued = await readStore<{ method: string; path: string; body: unknown }>(page, "outbox");
+    expect(queued).toHaveLength(11);
+    expect(queued.find((e) => e.path === "/api/settings/operatorName")).toMatchObject({ method: "PUT", body: { value: "Nova-7" } });
 
     // The terminal's prompt takes the committed name.
     await page.keyboard.press("Control+k");

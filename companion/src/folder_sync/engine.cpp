@@ -1,6 +1,7 @@
 #include "folder_sync/engine.hpp"
 
 #include "folder_sync/journal.hpp"
+#include "folder_sync/snapshot.hpp"
 #include "sql_statement.hpp"
 
 #include <glib.h>
@@ -37,6 +38,14 @@ Json textOrNull(const std::string& text) {
     return text.empty() ? Json() : Json(text);
 }
 
+// How far a file of the folder was read here; nothing for a file never read.
+std::optional<long long> readUpTo(Store& store, const std::string& key) {
+    Statement offset(store.handle(), "SELECT offset FROM sync_files WHERE key = ?1");
+    offset.bind(1, key);
+    if (!offset.step()) return std::nullopt;
+    return offset.number(0);
+}
+
 }  // namespace
 
 std::string folderError(int error) {
@@ -52,10 +61,11 @@ std::string folderError(int error) {
     }
 }
 
-FolderSync::FolderSync(Store& store, fs::path dataFolder, std::uintmax_t segmentBytes)
+FolderSync::FolderSync(Store& store, fs::path dataFolder, std::uintmax_t segmentBytes, std::size_t snapshotEvery)
     : store_(store),
       dataFolder_(std::move(dataFolder)),
       segmentBytes_(segmentBytes),
+      snapshotEvery_(snapshotEvery),
       state_(store),
       recorder_(store, state_, [this] { return device().id; }) {
     store.exec("CREATE TABLE IF NOT EXISTS sync_files (key TEXT PRIMARY KEY, offset INTEGER NOT NULL)");
@@ -138,6 +148,13 @@ void FolderSync::leave() {
 }
 
 std::string FolderSync::flush() {
+    std::string error = write();
+    // Read first: this runs four times a second, and a write would take the store's lock each time.
+    if (store_.transaction([&] { return meta(store_, "error"); }, true) != error) store_.transaction([&] { setMeta(store_, "error", error); });
+    return error;
+}
+
+std::string FolderSync::write() {
     auto joined = folder();
     if (!joined) return "";
     std::error_code error;
@@ -145,13 +162,95 @@ std::string FolderSync::flush() {
     OpLogWriter writer(deviceDirectory(*joined, device().id), segmentBytes_);
     while (true) {
         auto queued = store_.transaction([&] { return queuedLines(store_, 2000); }, true);
-        if (queued.lines.empty()) return "";
+        if (queued.lines.empty()) break;
         try {
             writer.append(queued.lines);
         } catch (const std::system_error& e) {
             return folderError(e.code().value());
         }
-        store_.transaction([&] { dropQueuedUpTo(store_, queued.last); });
+        store_.transaction([&] {
+            dropQueuedUpTo(store_, queued.last);
+            setMeta(store_, "unsnapshotted", std::to_string(std::atoll(meta(store_, "unsnapshotted").c_str()) + static_cast<long long>(queued.lines.size())));
+        });
+    }
+    const bool due = store_.transaction([&] { return std::atoll(meta(store_, "unsnapshotted").c_str()) >= static_cast<long long>(snapshotEvery_); }, true);
+    if (!due) return "";
+    std::string problem = snapshot();
+    // A snapshot only saves others time: one that failed is tried again after as many operations
+    // more, not at every write, since making one reads the whole state.
+    if (!problem.empty()) store_.transaction([&] { setMeta(store_, "unsnapshotted", "0"); });
+    return problem;
+}
+
+Json FolderSync::snapshotContents(const fs::path& folder) {
+    const std::string own = device().id;
+    // This device's own operations are all in the kept state: its segments are covered to their
+    // last complete line.
+    std::map<std::string, long long> covers;
+    for (const auto& file : logFiles(folder, "")) {
+        if (file.device != own || file.key.find(".sync-conflict-") != std::string::npos) continue;
+        covers[file.key] = static_cast<long long>(completeLines(file.path, 0).end);
+    }
+    return store_.transaction(
+        [&] {
+            Json contents = state_.rows();
+            Statement read(store_.handle(), "SELECT key, offset FROM sync_files");
+            while (read.step()) {
+                const std::string key = read.text(0);
+                // Conflict copies may hold anything: a reader reads them whole.
+                if (key.ends_with(".jsonl") && key.find(".sync-conflict-") == std::string::npos) covers[key] = read.number(1);
+            }
+            Json devices = Json::object();
+            Statement changes(store_.handle(), "SELECT device, last_change FROM sync_devices");
+            while (changes.step()) devices[changes.text(0)] = changes.text(1);
+            contents["device"] = own;
+            contents["covers"] = covers;
+            contents["devices"] = devices;
+            return contents;
+        },
+        true);
+}
+
+std::string FolderSync::snapshot() {
+    auto joined = folder();
+    if (!joined) return "";
+    try {
+        writeSnapshot(deviceDirectory(*joined, device().id), snapshotContents(*joined));
+    } catch (const std::system_error& e) {
+        return folderError(e.code().value());
+    }
+    store_.transaction([&] { setMeta(store_, "unsnapshotted", "0"); });
+    return "";
+}
+
+void FolderSync::readSnapshots(const fs::path& folder, std::set<std::pair<std::string, std::string>>& touched, std::map<std::string, Stamp>& newest) {
+    const std::string own = device().id;
+    auto readTo = [&](const std::string& key, long long offset) {
+        Statement(store_.handle(),
+                  "INSERT INTO sync_files (key, offset) VALUES (?1, ?2) ON CONFLICT DO UPDATE SET offset = max(offset, excluded.offset)")
+            .bind(1, key)
+            .bind(2, offset)
+            .step();
+    };
+    const std::string ownLogs = "devices/" + own + "/";
+    for (const auto& file : newestSnapshots(folder, own)) {
+        if (readUpTo(store_, file.key)) continue;
+        auto snapshot = readSnapshot(file.path);
+        // Not whole yet: read once it is.
+        if (!snapshot) continue;
+        readTo(file.key, 0);
+        std::vector<std::pair<std::string, long long>> ahead;
+        for (const auto& [key, offset] : (*snapshot)["covers"].items())
+            if (offset.is_number_integer() && !key.starts_with(ownLogs) && offset.get<long long>() > readUpTo(store_, key).value_or(-1))
+                ahead.emplace_back(key, offset.get<long long>());
+        // It holds nothing this device has not read.
+        if (ahead.empty()) continue;
+        Merged merged = mergeSnapshot(state_, *snapshot);
+        touched.insert(merged.touched.begin(), merged.touched.end());
+        for (const auto& [device, stamp] : merged.devices)
+            if (device != own) newest[device] = std::max(newest[device], stamp);
+        if (!merged.newest.device.empty()) sawStamp(store_, merged.newest);
+        for (const auto& [key, offset] : ahead) readTo(key, offset);
     }
 }
 
@@ -164,11 +263,12 @@ std::vector<Event> FolderSync::pull() {
         std::string device;
     };
     return store_.transaction([&] {
+        std::set<std::pair<std::string, std::string>> touched;
+        std::map<std::string, Stamp> newest;
+        readSnapshots(*joined, touched, newest);
         std::vector<Read> reads;
         for (const auto& file : logFiles(*joined, own)) {
-            Statement offset(store_.handle(), "SELECT offset FROM sync_files WHERE key = ?1");
-            offset.bind(1, file.key);
-            std::uintmax_t from = offset.step() ? static_cast<std::uintmax_t>(offset.number(0)) : 0;
+            auto from = static_cast<std::uintmax_t>(readUpTo(store_, file.key).value_or(0));
             Lines lines = completeLines(file.path, from);
             if (lines.end == from) continue;
             for (const auto& line : lines.lines)
@@ -179,8 +279,6 @@ std::vector<Event> FolderSync::pull() {
                 .step();
         }
         std::ranges::stable_sort(reads, {}, [](const Read& read) { return read.op.clock; });
-        std::set<std::pair<std::string, std::string>> touched;
-        std::map<std::string, Stamp> newest;
         if (!reads.empty()) sawStamp(store_, reads.back().op.clock);
         for (const auto& read : reads) {
             if (state_.apply(read.op)) touched.insert({read.op.table, read.op.id});
@@ -209,12 +307,11 @@ std::vector<Event> FolderSync::pull() {
 std::vector<Event> FolderSync::syncNow() {
     std::string error = flush();
     std::vector<Event> events;
-    if (error.empty()) {
-        auto joined = folder();
-        std::error_code missing;
-        if (joined && !fs::is_directory(*joined, missing)) error = folderMissing;
-        else events = pull();
-    }
+    auto joined = folder();
+    std::error_code missing;
+    if (joined && !fs::is_directory(*joined, missing)) error = folderMissing;
+    // A folder that cannot be written (full, read-only) can still be read: the others' changes come in.
+    else events = pull();
     store_.transaction([&] {
         setMeta(store_, "error", error);
         if (error.empty()) setMeta(store_, "last_sync", nowText());

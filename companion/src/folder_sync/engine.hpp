@@ -9,10 +9,13 @@
 #include "folder_sync/merge.hpp"
 #include "folder_sync/op_log.hpp"
 #include "folder_sync/recorder.hpp"
+#include "folder_sync/snapshot.hpp"
 #include "store.hpp"
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,9 @@ inline constexpr const char* folderFull = "The disk of the sync folder is full";
 class FolderSync {
 public:
     // `dataFolder` keeps this device's id and name, and the backup taken before the first merge.
-    FolderSync(Store& store, std::filesystem::path dataFolder, std::uintmax_t segmentBytes = defaultSegmentBytes);
+    // A snapshot is written after every `snapshotEvery` operations of this device.
+    FolderSync(Store& store, std::filesystem::path dataFolder, std::uintmax_t segmentBytes = defaultSegmentBytes,
+               std::size_t snapshotEvery = defaultSnapshotEvery);
     ~FolderSync();
     FolderSync(const FolderSync&) = delete;
     FolderSync& operator=(const FolderSync&) = delete;
@@ -42,8 +47,11 @@ public:
     // Writes the queued operations to this device's log, then applies the others' new ones: the
     // events that announce what changed here. The error is kept for status().
     std::vector<Event> syncNow();
-    // Only the writing part: the error in words, or empty.
+    // Only the writing part (with a snapshot when one is due): the error in words, or empty. The
+    // error is kept for status(); the operations stay queued until they are written.
     std::string flush();
+    // Writes a snapshot of everything kept now: the error in words, or empty.
+    std::string snapshot();
     std::vector<Event> pull();
 
     const Device& device();
@@ -54,9 +62,15 @@ public:
 private:
     std::string writeDeviceName(const std::filesystem::path& folder);
     void backupStore();
+    std::string write();
+    // What this device holds, for a snapshot: the kept state and the logs it covers.
+    Json snapshotContents(const std::filesystem::path& folder);
+    // Merges the others' newest snapshots that hold more than what was read here; the records they changed.
+    void readSnapshots(const std::filesystem::path& folder, std::set<std::pair<std::string, std::string>>& touched, std::map<std::string, Stamp>& newest);
     Store& store_;
     std::filesystem::path dataFolder_;
     std::uintmax_t segmentBytes_;
+    std::size_t snapshotEvery_;
     std::optional<Device> device_;
     MergeState state_;
     Recorder recorder_;

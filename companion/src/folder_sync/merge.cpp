@@ -40,67 +40,89 @@ MergeState::MergeState(Store& store) : store_(store) {
     createGlobalIdTable(store);
 }
 
-bool MergeState::applyField(const Op& op, const std::string& field, const Json& value) {
-    Statement(store_.handle(),
+Statement& MergeState::prepared(std::optional<Statement>& slot, const char* sql) {
+    if (!slot) slot.emplace(store_.handle(), sql);
+    return slot->reset();
+}
+
+bool MergeState::mergeField(const std::string& table, const std::string& id, const std::string& field, const std::string& valueText,
+                            const std::string& stamp) {
+    prepared(mergeField_,
               "INSERT INTO sync_fields (tbl, global_id, field, value, clock) VALUES (?1, ?2, ?3, ?4, ?5) "
               "ON CONFLICT (tbl, global_id, field) DO UPDATE SET value = excluded.value, clock = excluded.clock WHERE excluded.clock > clock")
-        .bind(1, op.table)
-        .bind(2, op.id)
+        .bind(1, table)
+        .bind(2, id)
         .bind(3, field)
-        .bind(4, value.dump())
-        .bind(5, stampText(op.clock))
+        .bind(4, valueText)
+        .bind(5, stamp)
         .step();
     return sqlite3_changes(store_.handle()) > 0;
 }
 
-bool MergeState::applyMember(const Op& op, const std::string& field, const Json& member, bool present) {
-    Statement(store_.handle(),
+bool MergeState::mergeMember(const std::string& table, const std::string& id, const std::string& field, const std::string& memberText, bool present,
+                             const std::string& stamp) {
+    prepared(mergeMember_,
               "INSERT INTO sync_members (tbl, global_id, field, member, present, clock) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
               "ON CONFLICT (tbl, global_id, field, member) DO UPDATE SET present = excluded.present, clock = excluded.clock "
               "WHERE excluded.clock > clock")
-        .bind(1, op.table)
-        .bind(2, op.id)
+        .bind(1, table)
+        .bind(2, id)
         .bind(3, field)
-        .bind(4, member.dump())
+        .bind(4, memberText)
         .bind(5, present ? 1LL : 0LL)
-        .bind(6, stampText(op.clock))
+        .bind(6, stamp)
         .step();
     return sqlite3_changes(store_.handle()) > 0;
+}
+
+bool MergeState::mergeRecord(const std::string& table, const std::string& id, bool created, const std::string& deletion) {
+    prepared(mergeRecord_,
+              "INSERT INTO sync_records (tbl, global_id, created, deleted) VALUES (?1, ?2, ?3, ?4) "
+              "ON CONFLICT DO UPDATE SET created = max(created, excluded.created), deleted = max(deleted, excluded.deleted) "
+              "WHERE excluded.created > created OR excluded.deleted > deleted")
+        .bind(1, table)
+        .bind(2, id)
+        .bind(3, created ? 1LL : 0LL)
+        .bind(4, deletion)
+        .step();
+    return sqlite3_changes(store_.handle()) > 0;
+}
+
+Json MergeState::rows() {
+    Json rows{{"records", Json::array()}, {"fields", Json::array()}, {"members", Json::array()}};
+    Statement records(store_.handle(), "SELECT tbl, global_id, created, deleted FROM sync_records");
+    while (records.step()) rows["records"].push_back({records.text(0), records.text(1), records.number(2) == 1, records.text(3)});
+    Statement fields(store_.handle(), "SELECT tbl, global_id, field, value, clock FROM sync_fields");
+    while (fields.step()) rows["fields"].push_back({fields.text(0), fields.text(1), fields.text(2), Json::parse(fields.text(3)), fields.text(4)});
+    Statement members(store_.handle(), "SELECT tbl, global_id, field, member, present, clock FROM sync_members");
+    while (members.step())
+        rows["members"].push_back({members.text(0), members.text(1), members.text(2), Json::parse(members.text(3)), members.number(4) == 1, members.text(5)});
+    return rows;
 }
 
 bool MergeState::apply(const Op& op) {
     const TableRule* table = tableOf(op.table);
     if (!table && op.table != settingTable) return false;
     auto fieldType = [&](const std::string& field) { return table ? typeOf(*table, field) : FieldType::Plain; };
+    const std::string stamp = stampText(op.clock);
     switch (op.type) {
     case OpType::New: {
-        Statement(store_.handle(), "INSERT INTO sync_records (tbl, global_id, created) VALUES (?1, ?2, 1) ON CONFLICT DO UPDATE SET created = 1")
-            .bind(1, op.table)
-            .bind(2, op.id)
-            .step();
-        bool changed = sqlite3_changes(store_.handle()) > 0;
+        bool changed = mergeRecord(op.table, op.id, true, "");
         for (const auto& [field, value] : op.value.items()) {
             if (field == "id") continue;
-            if (!isSet(fieldType(field))) changed |= applyField(op, field, value);
+            if (!isSet(fieldType(field))) changed |= mergeField(op.table, op.id, field, value.dump(), stamp);
             else if (value.is_array())
-                for (const auto& member : value) changed |= applyMember(op, field, member, true);
+                for (const auto& member : value) changed |= mergeMember(op.table, op.id, field, member.dump(), true, stamp);
         }
         return changed;
     }
     case OpType::Set:
-        return !isSet(fieldType(op.field)) && applyField(op, op.field, op.value);
+        return !isSet(fieldType(op.field)) && mergeField(op.table, op.id, op.field, op.value.dump(), stamp);
     case OpType::Add:
     case OpType::Remove:
-        return isSet(fieldType(op.field)) && applyMember(op, op.field, op.value, op.type == OpType::Add);
+        return isSet(fieldType(op.field)) && mergeMember(op.table, op.id, op.field, op.value.dump(), op.type == OpType::Add, stamp);
     case OpType::Delete:
-        Statement(store_.handle(),
-                  "INSERT INTO sync_records (tbl, global_id, deleted) VALUES (?1, ?2, ?3) "
-                  "ON CONFLICT DO UPDATE SET deleted = max(deleted, excluded.deleted) WHERE excluded.deleted > deleted")
-            .bind(1, op.table)
-            .bind(2, op.id)
-            .bind(3, stampText(op.clock))
-            .step();
-        return sqlite3_changes(store_.handle()) > 0;
+        return mergeRecord(op.table, op.id, false, stamp);
     }
     return false;
 }

@@ -13,6 +13,7 @@
 
 #include "api.hpp"
 #include "folder_sync/operations.hpp"
+#include "sql_statement.hpp"
 #include "store.hpp"
 
 #include <optional>
@@ -38,14 +39,25 @@ public:
     // The global ids of the table's records that were created and not deleted.
     std::vector<std::string> liveIds(const std::string& table);
 
+    // The kept state row by row, stamps and all, and its merging, row by row: true when it changed
+    // what is kept. A row merges as the operations that made it would.
+    // {"records": [[table, id, created, deletion stamp]], "fields": [[table, id, field, value, stamp]],
+    //  "members": [[table, id, field, member, present, stamp]]}
+    Json rows();
+    bool mergeRecord(const std::string& table, const std::string& id, bool created, const std::string& deletion);
+    bool mergeField(const std::string& table, const std::string& id, const std::string& field, const std::string& valueText, const std::string& stamp);
+    bool mergeMember(const std::string& table, const std::string& id, const std::string& field, const std::string& memberText, bool present,
+                     const std::string& stamp);
+
     // Makes the store's record (or setting) agree with what is kept, without telling the store's
     // observer; the events that announce the change, none when nothing changed.
     std::vector<Event> materialize(const std::string& table, const std::string& id);
 
 private:
-    bool applyField(const Op& op, const std::string& field, const Json& value);
-    bool applyMember(const Op& op, const std::string& field, const Json& member, bool present);
+    // Prepared once: a snapshot or a long log merges hundreds of thousands of rows.
+    Statement& prepared(std::optional<Statement>& slot, const char* sql);
     Store& store_;
+    std::optional<Statement> mergeField_, mergeMember_, mergeRecord_;
 };
 
 // The record of `kind` in global form (its references as global ids), without its local id.

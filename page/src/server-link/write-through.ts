@@ -1,4 +1,4 @@
-// Changes of tasks, projects and sessions for the companion server. Each is queued in the outbox
+// Changes of tasks, projects, sessions and settings for the companion server. Each is queued in the outbox
 // (outbox.ts) inside the transaction of the local write it describes; call them within
 // `withOutbox`. Dates go as ISO 8601 UTC text with milliseconds (Date's JSON form); absent fields
 // are left out, cleared fields are sent as null.
@@ -74,6 +74,14 @@ export function sendSessionUpdate(id: Id, change: { start?: Date; end?: Date }):
 
 export function sendSessionDeletion(id: Id): Promise<void> {
   return queueChange({ method: "DELETE", path: `/api/sessions/${id}`, table: "sessions", recordId: id });
+}
+
+/**
+ * A setting as the window stored it: the companion keeps its own copy for the tools, and passes on
+ * those that travel to the person's other machines.
+ */
+export function sendSettingChange(key: string, value: unknown): Promise<void> {
+  return queueChange({ method: "PUT", path: `/api/settings/${encodeURIComponent(key)}`, body: { value } });
 }
 
 export const clearDataPath = "/api/clear-data";

@@ -101,7 +101,7 @@ export type SyncedTable = "tasks" | "projects" | "sessions";
  */
 export interface OutboxEntry {
   seq?: number;
-  method: "POST" | "PATCH" | "DELETE";
+  method: "POST" | "PUT" | "PATCH" | "DELETE";
   path: string;
   body?: unknown;
   /** The record the change is about; none for clearing all data. */

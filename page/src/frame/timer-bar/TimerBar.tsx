@@ -2,7 +2,8 @@ import { useMemo, useRef, useState } from "react";
 import { pauseTask, startTask } from "../../engine/time-tracking";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveOpenSessions, liveTasks } from "../../store/queries";
-import { useSetting, writeSetting } from "../../store/settings";
+import { saveSetting } from "../../engine/setting-write";
+import { useSetting } from "../../store/settings";
 import { Button } from "../kit/button";
 import { Icon } from "../kit/Icon";
 import { ActiveTimerCard } from "./ActiveTimerCard";
@@ -31,7 +32,7 @@ export function TimerBar() {
   const count = entries.length;
   const shown = shownIndex(position, count);
   const carousel = mode === "carousel";
-  const switchMode = () => void writeSetting("timerBarDisplayMode", carousel ? "expanded" : "carousel").catch(() => undefined);
+  const switchMode = () => void saveSetting("timerBarDisplayMode", carousel ? "expanded" : "carousel").catch(() => undefined);
 
   return (
     <div

@@ -1,10 +1,12 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { db } from "../../store/db";
 import { defaultStatusColors, settingDefaults, storedSetting } from "../../store/settings";
 import { aTask, resetDatabase } from "../../test/fixtures";
+import { recordRequests } from "../../test/requests";
 import { commitSettings, intervalFrom, thresholdFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings } from "./settings-form";
 
 beforeEach(resetDatabase);
+afterEach(() => vi.unstubAllGlobals());
 
 describe("typed values", () => {
   it.each([
@@ -50,13 +52,16 @@ describe("commitSettings", () => {
     onSleep: "stop timers",
   };
 
-  it("stores the edited settings in their order", async () => {
+  it("stores the edited settings in their order, and sends each to the companion", async () => {
+    const requests = recordRequests();
     await commitSettings(edited);
-    expect((await db.settings.orderBy("id").toArray()).map((s) => s.key)).toEqual([
-      "statusColors", "glowIntensity", "backdropBlur", "shadowSpread", "operatorName", "systemName", "notificationInterval", "browserNotificationsEnabled", "serverPort", "idleThreshold", "onSleep",
-    ]);
+    const keys = ["statusColors", "glowIntensity", "backdropBlur", "shadowSpread", "operatorName", "systemName", "notificationInterval", "browserNotificationsEnabled", "serverPort", "idleThreshold", "onSleep"];
+    expect((await db.settings.orderBy("id").toArray()).map((s) => s.key)).toEqual(keys);
     expect(await storedSetting("notificationInterval")).toBe(600);
     expect((await storedSetting("statusColors")).done).toBe("#123456");
+    expect(await requests.settled(keys.length)).toEqual(
+      keys.map((key) => ({ path: `/api/settings/${key}`, method: "PUT", body: { value: edited[key as keyof EditedSettings] } })),
+    );
   });
 
   it("stores none of them when one write fails", async () => {
@@ -67,6 +72,7 @@ describe("commitSettings", () => {
     await expect(commitSettings(edited)).rejects.toThrow("disk full");
     vi.restoreAllMocks();
     expect(await db.settings.count()).toBe(0);
+    expect(await db.outbox.count()).toBe(0);
     expect(await storedSetting("glowIntensity")).toBe(settingDefaults.glowIntensity);
   });
 });

@@ -1,7 +1,9 @@
 // The settings screen's rules, apart from the screen: how typed values are read, the order and
 // transaction of a commit, and which tasks the live preview shows.
+import { saveSetting } from "../../engine/setting-write";
+import { withOutbox } from "../../server-link/outbox";
 import { db } from "../../store/db";
-import { writeSetting, type Settings } from "../../store/settings";
+import type { Settings } from "../../store/settings";
 import type { Task, TaskStatus } from "../../store/types";
 
 /** The settings the screen edits, in the order a commit stores them. */
@@ -44,10 +46,14 @@ export const pixelsFrom = (text: string) => {
 /** Why a port cannot be stored, or nothing: a port is a whole number from 1 to 65535. */
 export const portProblem = (port: number) => (Number.isInteger(port) && port >= 1 && port <= 65535 ? undefined : "Enter a port from 1 to 65535");
 
-/** Stores the edited settings in their order, in one transaction: all of them or none. */
+/**
+ * Stores the edited settings in their order, in one transaction: all of them or none. Each goes to
+ * the companion too, in the same transaction, so that the person's other machines get those that
+ * travel.
+ */
 export function commitSettings(values: EditedSettings): Promise<void> {
-  return db.transaction("rw", db.settings, async () => {
-    for (const key of editedSettingKeys) await writeSetting(key, values[key]);
+  return withOutbox([db.settings], async () => {
+    for (const key of editedSettingKeys) await saveSetting(key, values[key]);
   });
 }
 
