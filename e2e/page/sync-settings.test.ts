@@ -64,6 +64,9 @@ function anotherDevice(name: string) {
   writeFileSync(join(directory, "segment-000001.jsonl"), `${JSON.stringify(operation)}\n`);
 }
 
+// Each test loads the page and runs axe more than once: slow on a loaded two-core machine.
+const slow = 180_000;
+
 describe("the sync settings", () => {
   it("set the folder, rename the device, list another device after Sync now, and leave, all by keyboard (dark theme)", async () => {
     const section = await openSettings("dark");
@@ -101,7 +104,7 @@ describe("the sync settings", () => {
     // The focus waits where a folder is set again; the data stays.
     expect(await page.evaluate(() => document.activeElement?.id)).toBe("sync-folder-path");
     expect(((await (await fetch(`${companion.base}/api/tasks`)).json()) as { title: string }[]).map((t) => t.title)).toContain("Made at home");
-  });
+  }, slow);
 
   it("says in words that a folder does not exist, whether typed or gone since (light theme)", async () => {
     const section = await openSettings("light");
@@ -122,7 +125,7 @@ describe("the sync settings", () => {
     await section.getByRole("button", { name: "Sync now" }).click();
     await expect.poll(() => alert.textContent()).toBe("The sync folder does not exist");
     expect((await syncStatus()).error).toBe("The sync folder does not exist");
-  });
+  }, slow);
 
   it("says the companion cannot be reached and offers no controls", async () => {
     const section = await openSettings("dark", await freePort());
