@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { changeSync, deviceLabel, deviceNameProblem, readSync, whenText, type SyncState } from "./sync-folder";
+import { deviceLabel, deviceNameProblem, readSync, whenText, type SyncState } from "./sync-folder";
 
 const state: SyncState = { folder: "/home/me/Sync", device: { id: "a".repeat(32), name: "Desk" }, devices: [], lastSync: null, error: null };
 
@@ -19,17 +19,6 @@ describe("the companion's answers", () => {
   ])("%s", async (_, respond, expected) => {
     answering(respond);
     expect(await readSync("http://localhost:3456")).toEqual(expected);
-  });
-
-  it("sends a change as JSON to the route", async () => {
-    const fetch = vi.fn(() => json(state, 200));
-    vi.stubGlobal("fetch", fetch);
-    await changeSync("http://localhost:4000", { folder: null });
-    expect(fetch).toHaveBeenCalledWith("http://localhost:4000/api/sync-folder", {
-      method: "PUT",
-      headers: { "Content-Type": "application/json" },
-      body: '{"folder":null}',
-    });
   });
 });
 

@@ -6,7 +6,7 @@ import { checkCompanion } from "../../server-link/companion-check";
 import { useCompanionPort } from "../../server-link/useCompanionPort";
 import { changeSync, readSync, syncNow, type SyncAnswer, type SyncChange, type SyncState } from "./sync-folder";
 
-export const syncPollMs = 5000;
+const pollMs = 5000;
 
 export interface SyncFolder {
   /** The last state read; undefined until the first answer. */
@@ -24,8 +24,8 @@ export function useSyncFolder(): SyncFolder {
   const [state, setState] = useState<SyncState>();
   const [reachable, setReachable] = useState<boolean>();
   const [refusal, setRefusal] = useState<string>();
-  // Requests are numbered: an answer older than one already shown is dropped, and so is every
-  // answer once the port changed or the section closed.
+  // Requests are numbered: a state older than one already shown is dropped, and so is every
+  // state once the port changed or the section closed.
   const asked = useRef(0);
   const shown = useRef(0);
 
@@ -35,11 +35,13 @@ export function useSyncFolder(): SyncFolder {
       const turn = ++asked.current;
       // Only this window's own companion is told where to sync.
       const answer = (await checkCompanion(port)) === "foreign" ? "unreachable" : await send(serverBaseUrl(port));
-      if (turn <= shown.current) return answer !== "unreachable" && "state" in answer;
-      shown.current = turn;
-      setReachable(answer !== "unreachable");
+      if (turn > shown.current) {
+        shown.current = turn;
+        setReachable(answer !== "unreachable");
+        if (answer !== "unreachable" && "state" in answer) setState(answer.state);
+      }
       if (answer === "unreachable") return false;
-      if ("state" in answer) setState(answer.state);
+      // What the user did is answered even when a later read got in first.
       if (action) setRefusal("refused" in answer ? answer.refused : undefined);
       return "state" in answer;
     },
@@ -50,7 +52,7 @@ export function useSyncFolder(): SyncFolder {
     shown.current = asked.current;
     const read = () => void ask(readSync, false);
     read();
-    const timer = setInterval(() => document.visibilityState === "visible" && read(), syncPollMs);
+    const timer = setInterval(() => document.visibilityState === "visible" && read(), pollMs);
     const visible = () => document.visibilityState === "visible" && read();
     document.addEventListener("visibilitychange", visible);
     return () => {
