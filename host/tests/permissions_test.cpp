@@ -2,12 +2,16 @@
 #include "services/file_save.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace zandrel {
 namespace {
 
 TEST(PermissionTable, GrantsTheShellNotificationFileBackupCompanionAndPresenceCommands) {
-    for (const char* identifier : {"plugin:file|save_text", "plugin:file|open_text", "plugin:backup|list", "plugin:backup|read", "plugin:backup|write",
+    for (const char* identifier : {"plugin:file|save_text", "plugin:file|open_text", "plugin:file|choose_folder", "plugin:backup|list", "plugin:backup|read", "plugin:backup|write",
                                    "plugin:backup|discard_kept", "plugin:backup|watch", "plugin:companion|instance", "plugin:presence|watch",
                                    "plugin:presence|configure", "plugin:presence|noted"})
         EXPECT_TRUE(isGranted(identifier)) << identifier;
@@ -26,7 +30,7 @@ TEST(PermissionTable, RefusesEverythingElse) {
     for (const char* identifier : {"plugin:shell|execute", "plugin:shell|open", "plugin:fs|read_file", "plugin:window|close",
                                    "plugin:notification|", "plugin:|notify", "shell|spawn", "plugin:shell|spawn|x",
                                    "plugin:shell spawn", "", "plugin:Shell|spawn", "plugin:file|read_text",
-                                   "plugin:file|save", "plugin:backup|remove", "plugin:backup|read_file", "plugin:file|open",
+                                   "plugin:file|save", "plugin:file|choose", "plugin:backup|remove", "plugin:backup|read_file", "plugin:file|open",
                                    "plugin:companion|spawn", "plugin:companion|write", "plugin:presence|inhibit", "plugin:presence|sleep"}) {
         EXPECT_FALSE(isGranted(identifier)) << identifier;
     }
@@ -47,6 +51,16 @@ TEST(FileSaving, SuggestsOnlyAPlainFileName) {
     EXPECT_EQ(suggestedFileName("folder/"), std::nullopt);
     EXPECT_EQ(suggestedFileName(".."), std::nullopt);
     EXPECT_EQ(suggestedFileName(""), std::nullopt);
+}
+
+TEST(FolderChoosing, StartsInTheCurrentFolderOnlyWhenItIsAnExistingAbsoluteFolder) {
+    auto folder = std::filesystem::temp_directory_path() / ("zandrel-choose-folder-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "file") << "x";
+    EXPECT_EQ(folderToStartIn(folder.string(), "/home/me"), folder.string());
+    for (const Json& current : {Json(), Json(42), Json(""), Json("relative/folder"), Json((folder / "file").string()), Json((folder / "gone").string())})
+        EXPECT_EQ(folderToStartIn(current, "/home/me"), "/home/me") << current.dump();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr std::array grants = {
     Grant{"notification", "show"},
     Grant{"file", "save_text"},
     Grant{"file", "open_text"},
+    Grant{"file", "choose_folder"},
     Grant{"backup", "list"},
     Grant{"backup", "read"},
     Grant{"backup", "write"},

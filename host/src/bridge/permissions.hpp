@@ -3,7 +3,8 @@
 // list is refused, including the child-process commands that run a program to completion
 // (`execute`) or open something with the desktop's default application (`open`). Files are only
 // written where the user picks in the desktop's file chooser (`file|save_text`) and read where the
-// user picks in it (`file|open_text`); the backups are reached by name only, inside their folder, and
+// user picks in it (`file|open_text`); a folder's path is learnt only as the user picks it
+// (`file|choose_folder`); the backups are reached by name only, inside their folder, and
 // the only one the page may remove is a kept backup it had written itself in this run.
 
 #include <optional>

@@ -18,6 +18,13 @@ std::optional<std::string> suggestedFileName(std::string_view suggested) {
     return std::string(suggested);
 }
 
+std::string folderToStartIn(const Json& current, const std::string& fallback) {
+    if (!current.is_string()) return fallback;
+    const auto& path = current.get_ref<const std::string&>();
+    if (!g_path_is_absolute(path.c_str()) || !g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) return fallback;
+    return path;
+}
+
 namespace {
 
 // The program's window, so that the chooser stays above it and blocks it while open.
@@ -112,12 +119,37 @@ void chooseFileToOpen(CommandCall call, bool otherTools) {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+void onFolderResponse(GtkNativeDialog* dialog, int response, gpointer data) {
+    std::unique_ptr<CommandCall> call(static_cast<CommandCall*>(data));
+    char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    g_object_unref(dialog);
+    if (response != GTK_RESPONSE_ACCEPT) return call->resolve(nullptr);
+    if (!path) return call->reject("the chosen folder is not a local folder");
+    std::string chosen = path;
+    g_free(path);
+    call->resolve(Json(std::move(chosen)));
+}
+
+void chooseFolder(CommandCall call, const Json& current) {
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new("Sync folder", programWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Choose", "_Cancel");
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), TRUE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folderToStartIn(current, g_get_home_dir()).c_str());
+    g_signal_connect(chooser, "response", G_CALLBACK(onFolderResponse), new CommandCall(std::move(call)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
 }  // namespace
 
 void FileService::call(std::string_view command, const Json& args, CommandCall call) {
     if (command == "open_text") {
         auto kind = args.find("kind");
         return chooseFileToOpen(std::move(call), kind != args.end() && kind->is_string() && kind->get<std::string>() == "other-tools");
+    }
+    if (command == "choose_folder") {
+        auto current = args.find("current");
+        return chooseFolder(std::move(call), current == args.end() ? Json() : *current);
     }
     if (command != "save_text") return call.reject("unknown command " + std::string(command));
     auto name = args.find("suggestedName");

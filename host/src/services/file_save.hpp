@@ -5,6 +5,8 @@
 // `open_text` lets the user pick a JSON file (with `kind` "other-tools": a file another tracker
 // wrote, of any name) and answers its name and text, or null when the user
 // cancels; a file that is not UTF-8 text is refused.
+// `choose_folder` lets the user pick a folder (for the sync folder), starting in `current` when that
+// is an existing folder; it answers the folder's absolute path, or null when the user cancels.
 
 #include "service.hpp"
 
@@ -23,5 +25,9 @@ public:
 // The suggested name as a plain file name: no folders, no hidden or empty names; nothing when
 // nothing usable is left.
 std::optional<std::string> suggestedFileName(std::string_view suggested);
+
+// Where the folder chooser opens: `current` when it is the absolute path of an existing folder,
+// else `fallback`.
+std::string folderToStartIn(const Json& current, const std::string& fallback);
 
 }  // namespace zandrel

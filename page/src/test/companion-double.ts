@@ -16,6 +16,8 @@ export interface CompanionDouble {
   snapshot: { status: number; body: unknown };
   /** What GET /api/status answers, in the same form; not recorded among the requests. */
   status: { status: number; body: unknown };
+  /** What GET /api/sync-folder answers (sync off unless set), in the same form; not recorded either. */
+  syncFolder: { status: number; body: unknown };
   /** Sends one named event to every open stream; `data` is sent as is when it is a string. */
   send(name: string, data: unknown): void;
   /** Resolves once `count` requests have been recorded. */
@@ -56,8 +58,8 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
       notify();
       return;
     }
-    if (req.method === "GET" && (path === "/sync" || path === "/api/status")) {
-      const { status, body } = path === "/sync" ? double.snapshot : double.status;
+    if (req.method === "GET" && (path === "/sync" || path === "/api/status" || path === "/api/sync-folder")) {
+      const { status, body } = path === "/sync" ? double.snapshot : path === "/api/status" ? double.status : double.syncFolder;
       res.writeHead(status, { "Content-Type": "application/json" });
       res.end(typeof body === "string" ? body : JSON.stringify(body));
       if (path === "/sync") requests.push({ method: "GET", path });
@@ -87,6 +89,7 @@ export async function startCompanionDouble(): Promise<CompanionDouble> {
     requests,
     snapshot: { status: 200, body: {} },
     status: { status: 200, body: { server: "zandrel-mcp", listeners: 0 } },
+    syncFolder: { status: 200, body: { folder: null, device: { id: "d0".repeat(16), name: "This machine" }, devices: [], lastSync: null, error: null } },
     send(name, data) {
       const text = typeof data === "string" ? data : JSON.stringify(data);
       for (const stream of streams) stream.write(`event: ${name}\ndata: ${text}\n\n`);

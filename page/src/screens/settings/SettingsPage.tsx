@@ -28,6 +28,7 @@ import { DataSafety } from "./DataSafety";
 import { confirmClear, confirmSeed } from "./maintenance";
 import { Section } from "./Section";
 import { NumberField } from "./NumberField";
+import { SyncSection } from "./SyncSection";
 import { TimeAwaySection } from "./TimeAwaySection";
 import { commitSettings, editedSettingKeys, intervalFrom, pixelsFrom, portFrom, portProblem, previewCards, type EditedSettings, type PreviewCard } from "./settings-form";
 
@@ -100,6 +101,7 @@ export function SettingsPage() {
             <NumberField label="HTTP/SSE_Port" min={1024} max={65535} value={values.serverPort} onChange={(text) => edited.serverPort[1](portFrom(text))} error={problem}
               hint="Port for the HTTP/SSE server. The companion server that Zandrel starts listens on it, and the live sync with it uses the same port. The companion restarts on the new port when saved." />
           </Section>
+          <SyncSection />
           <Section title="STATUS COLOR CHANNELS" accent="var(--primary)">
             {taskStatuses.map((status) => {
               const color = values.statusColors[status];
