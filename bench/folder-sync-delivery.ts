@@ -43,8 +43,8 @@ function renamedIn(title: string) {
 
 const summary = (label: string, times: number[]) => {
   const sorted = [...times].sort((a, b) => a - b);
-  row(`${label}: median`, sorted[Math.floor(sorted.length / 2)]);
-  row(`${label}: slowest of ${times.length}`, sorted[sorted.length - 1]);
+  row(`${label}: median`, sorted[Math.floor(sorted.length / 2)]!);
+  row(`${label}: slowest of ${times.length}`, sorted.at(-1)!);
 };
 
 try {
