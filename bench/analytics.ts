@@ -3,7 +3,9 @@
 // to every panel drawn, and the longest main-thread task meanwhile (Chromium reports long tasks;
 // WebKit does not, so there the longest gap between painted frames stands in). In Chromium also:
 // the running session ended from the timer bar until the timeline shows it, and a CSV export of
-// all sessions until the file arrives. It prints figures and asserts nothing.
+// all sessions until the file arrives. The records are written past the page, which then computes
+// its kept totals from them once; the screens are measured after that, as a user who has tracked
+// for years finds them. It prints figures and asserts nothing.
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -76,6 +78,24 @@ const measureScript = `
   };
   requestAnimationFrame(frame);`;
 
+/** Answers (to a script's \`done\`) whether the kept totals account for every session. */
+const totalsKept = `
+  const done = arguments[arguments.length - 1];
+  const request = indexedDB.open("ZandrelDB");
+  request.onerror = () => done(false);
+  request.onsuccess = () => {
+    const db = request.result;
+    const tx = db.transaction(["sessions", "sessionTotals"]);
+    const count = tx.objectStore("sessions").count();
+    const rows = tx.objectStore("sessionTotals").getAll();
+    tx.oncomplete = () => { db.close(); done(rows.result.reduce((sum, row) => sum + row.count, 0) === count.result); };
+    tx.onerror = () => { db.close(); done(false); };
+  };`;
+
+/** Visits after the first, whose median is reported. */
+const againVisits = 5;
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
 const panelsDrawn = `const panels = [...document.querySelectorAll("[data-panel]")];
   return panels.length === 6 && panels.every((p) => p.querySelector("svg path, svg rect"))`;
 const neutralShown = `return location.pathname === "/projects/new" && !!document.querySelector("[data-slot=content] form")`;
@@ -87,6 +107,19 @@ const report = (visit: string, result: Drawn) => {
   printFigure({ label: "  longest gap between frames meanwhile", value: result.gap, unit: "ms", goal: "≤ 100 ms" });
   if (result.task !== null) printFigure({ label: "  longest main-thread task meanwhile", value: result.task, unit: "ms" });
 };
+
+/** The first visit and the median of the visits after it, each from a light screen. */
+async function visits(measure: (path: string, drawn: string) => Promise<Drawn>) {
+  await measure("/projects/new", neutralShown);
+  report("first visit", await measure("/analytics", panelsDrawn));
+  const again: Drawn[] = [];
+  for (let i = 0; i < againVisits; i++) {
+    await measure("/projects/new", neutralShown);
+    again.push(await measure("/analytics", panelsDrawn));
+  }
+  report("again", { ms: median(again.map((d) => d.ms)), gap: median(again.map((d) => d.gap)), task: again[0]!.task === null ? null : median(again.map((d) => d.task!)) });
+  console.log(`  (again, each: ${again.map((d) => `${d.ms} ms / gap ${d.gap} ms`).join("; ")})`);
+}
 
 const server = await startPageServer();
 const browser = await launchChromium();
@@ -100,10 +133,8 @@ try {
   if ((await async<string>(seedScript)) !== "seeded") throw new Error("seeding failed");
   await page.goto(`${server.origin}/projects/new`);
   await page.locator("h1").first().waitFor();
-  for (const visit of ["first visit", "again"]) {
-    await async(measureScript, "/projects/new", neutralShown);
-    report(visit, await async<Drawn>(measureScript, "/analytics", panelsDrawn));
-  }
+  await waitUntil(() => async<boolean>(totalsKept).then((kept) => kept || undefined), "the kept totals", 600_000);
+  await visits((path, drawn) => async<Drawn>(measureScript, path, drawn));
 
   // The running session ended from the timer bar, until the timeline's table no longer shows it live.
   await async(measureScript, "/analytics/timeline", `return !!document.querySelector("tbody tr")`);
@@ -147,10 +178,8 @@ try {
   if ((await session.executeAsync<string>(seedScript)) !== "seeded") throw new Error("seeding failed");
   await session.navigate("zandrel://localhost/projects/new");
   await waitUntil(() => session.execute<boolean>(`return !!document.querySelector("h1") || null`).then((v) => v ?? undefined), "a light screen");
-  for (const visit of ["first visit", "again"]) {
-    await session.executeAsync(measureScript, "/projects/new", neutralShown);
-    report(visit, await session.executeAsync<Drawn>(measureScript, "/analytics", panelsDrawn));
-  }
+  await waitUntil(() => session.executeAsync<boolean>(totalsKept).then((kept) => kept || undefined), "the kept totals", 600_000);
+  await visits((path, drawn) => session.executeAsync<Drawn>(measureScript, path, drawn));
   await session.close();
 } finally {
   await driver.stop();

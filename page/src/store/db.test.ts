@@ -30,7 +30,7 @@ describe("ZandrelDB schema", () => {
     const database = track(new ZandrelDB(freshName()));
     await database.open();
     expect(database.verno).toBe(currentSchemaVersion);
-    expect(currentSchemaVersion).toBe(7);
+    expect(currentSchemaVersion).toBe(8);
     const shape = Object.fromEntries(
       database.tables.map((t) => [
         t.name,
@@ -52,6 +52,7 @@ describe("ZandrelDB schema", () => {
       sessionTotals: "taskId, running",
       timeTotals: "key",
       importSources: "key, table, recordId",
+      dayTotals: "day",
     });
   });
 

@@ -1,5 +1,6 @@
 import Dexie, { type EntityTable, type Transaction } from "dexie";
-import { computeKeptTotals, restoreMissingTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsTable, type SessionTotal, type TimeTotal } from "./session-totals";
+import { dayTotalsTable, zoneRow, type DayTotal, type DayZone } from "./day-totals";
+import { computeDayTotals, computeKeptTotals, restoreMissingTotals, sessionTotalsMiddleware, sessionTotalsTable, timeTotalsTable, type SessionTotal, type TimeTotal } from "./session-totals";
 import type { ActivityLog, AppNotification, ImportSource, OutboxEntry, Project, Session, SettingEntry, Task } from "./types";
 import { defaultProjectType } from "./types";
 
@@ -54,6 +55,8 @@ export const schemaVersions: readonly SchemaVersion[] = [
   // Which record each imported record of another tool became, so importing a file again adds
   // only what is new (import/write-import.ts).
   { version: 7, stores: { importSources: "key, table, recordId" } },
+  // Time per local day of the sessions' starts, derived like the totals above (day-totals.ts).
+  { version: 8, stores: { [dayTotalsTable]: "day" }, upgrade: (tx) => computeDayTotals(tx) },
 ];
 
 export const currentSchemaVersion = schemaVersions.length;
@@ -70,6 +73,7 @@ export class ZandrelDB extends Dexie {
   sessionTotals!: EntityTable<SessionTotal, "taskId">;
   timeTotals!: EntityTable<TimeTotal, "key">;
   importSources!: EntityTable<ImportSource, "key">;
+  dayTotals!: EntityTable<DayTotal | DayZone, "day">;
 
   constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
     super(name, options);
@@ -89,7 +93,11 @@ export class ZandrelDB extends Dexie {
     );
     // A new database holds nothing the companion server has not been offered; one upgraded from
     // version 4 may (changes were not kept then), and its first snapshot merge offers them.
-    this.on("populate", (tx) => void tx.table("syncState").add({ key: offeredAllKey, value: true }));
+    // Its days follow the calendar of the zone it is made in.
+    this.on("populate", (tx) => {
+      void tx.table("syncState").add({ key: offeredAllKey, value: true });
+      void tx.table(dayTotalsTable).add(zoneRow());
+    });
   }
 }
 

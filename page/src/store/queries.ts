@@ -61,8 +61,8 @@ export const liveAllSessions = () => liveSessions();
 
 /**
  * What the timeline reads, through the index of starts, however many sessions there are: those
- * started at or after `since`, the `latest` with the latest start (newest first), the earliest,
- * and how many there are in all.
+ * started at or after `since`, the `latest` with the latest start (newest first) and their tasks,
+ * the earliest, and how many there are in all.
  */
 export async function liveRecentSessions(since: Date, latest: number) {
   const [recent, newest, first, total] = await Promise.all([
@@ -71,7 +71,24 @@ export async function liveRecentSessions(since: Date, latest: number) {
     db.sessions.orderBy("start").first(),
     db.sessions.count(),
   ]);
-  return { recent: recent as Stored<Session>[], latest: newest as Stored<Session>[], first: first as Stored<Session> | undefined, total };
+  const tasks = await tasksById([...new Set(newest.map((s) => s.taskId))]);
+  return { recent: recent as Stored<Session>[], latest: newest as Stored<Session>[], tasks, first: first as Stored<Session> | undefined, total };
+}
+
+/** What the timeline needs of all tasks, through the status index: how many, how many done, and which are blocked. */
+export async function liveTaskFacts() {
+  const [total, done, blocked] = await Promise.all([
+    db.tasks.count(),
+    db.tasks.where("status").equals("done").count(),
+    db.tasks.where("status").equals("blocked").primaryKeys(),
+  ]);
+  return { total, done, blocked: new Set(blocked as Id[]) };
+}
+
+/** The stored tasks of `ids` that exist, by id. */
+async function tasksById(ids: Id[]): Promise<Map<Id, Stored<Task>>> {
+  const found = (await db.tasks.bulkGet(ids)) as (Stored<Task> | undefined)[];
+  return new Map(found.filter((t) => t !== undefined).map((t) => [t.id, t]));
 }
 
 /**

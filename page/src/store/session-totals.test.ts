@@ -6,6 +6,7 @@ import { moveAside } from "../server-link/rekey";
 import { addSession, addTask, resetDatabase } from "../test/fixtures";
 import { serverSession, serverTask } from "../test/server-records";
 import { db, schemaVersions, ZandrelDB } from "./db";
+import { dayTotalsOf, localDay, zoneKey, type DayTotal } from "./day-totals";
 import { liveOpenSessions } from "./queries";
 import { rebuildSessionTotals, repairSessionTotals, restoreMissingTotals, timeTotalsOf, totalsOf, type SessionTotal, type TimeTotal } from "./session-totals";
 import { liveStats, statsOf } from "./stats";
@@ -16,12 +17,22 @@ beforeEach(resetDatabase);
 const byTask = (rows: SessionTotal[]) => [...rows].sort((a, b) => a.taskId - b.taskId);
 const byKey = (rows: TimeTotal[]) => [...rows].sort((a, b) => String(a.key).localeCompare(String(b.key)));
 
+const byDay = (rows: DayTotal[]) => [...rows].sort((a, b) => String(a.day).localeCompare(String(b.day)));
+
 /** The kept rows against a full recount of the sessions and the tasks. */
 async function expectRecount(after = "") {
-  const [rows, times, sessions, tasks] = await Promise.all([db.sessionTotals.toArray(), db.timeTotals.toArray(), db.sessions.toArray(), db.tasks.toArray()]);
+  const [rows, times, days, sessions, tasks] = await Promise.all([
+    db.sessionTotals.toArray(),
+    db.timeTotals.toArray(),
+    db.dayTotals.where("day").notEqual(zoneKey).toArray(),
+    db.sessions.toArray(),
+    db.tasks.toArray(),
+  ]);
   const recount = totalsOf(sessions);
   expect(byTask(rows), after).toEqual(byTask(recount));
   expect(byKey(times), after).toEqual(byKey(timeTotalsOf(recount, tasks as Stored<Task>[])));
+  expect(byDay(days as DayTotal[]), after).toEqual(byDay(dayTotalsOf(sessions)));
+  expect(await db.dayTotals.get(zoneKey), after).toEqual({ day: zoneKey, zone: "America/New_York" });
 }
 
 /** A small deterministic generator, so a failing sequence can be replayed from its seed. */
@@ -53,6 +64,11 @@ describe("the session totals", () => {
       const steps: Record<string, () => Promise<unknown> | undefined> = {
         closed: () => addSession(aTask().id, at(random.below(500)), at(500 + random.below(60))),
         open: () => addSession(aTask().id, at(random.below(500))),
+        "closed on another day, of any length": () => {
+          const start = random.below(20) * 1440 + random.below(1440);
+          return addSession(aTask().id, at(start), at(start + random.pick([5, 15, 29, 30, 59, 60, 119, 120, 239, 240, 600])));
+        },
+        "a session without a readable start": () => db.sessions.add({ taskId: aTask().id, start: new Date(Number.NaN), end: at(10) }),
         "start and pause": async () => {
           const task = (await db.tasks.get(aTask().id)) as Stored<Task> | undefined;
           if (!task) return;
@@ -179,6 +195,8 @@ describe("the session totals", () => {
         { taskId: 1, closed: 10 * 60_000, count: 2, open: [{ id: 2, start: at(20) }], running: 1 },
         { taskId: 2, closed: 5 * 60_000, count: 1 },
       ]);
+      // The first session's day holds two sessions, one of them open; the day follows the local calendar.
+      expect(await upgraded.dayTotals.get(localDay(at(0)))).toEqual({ day: localDay(at(0)), closed: 15 * 60_000, count: 3, lengths: [2, 0, 0, 0, 0, 0] });
       await rebuildSessionTotals(upgraded);
       expect(await upgraded.sessionTotals.count()).toBe(2);
     } finally {
@@ -186,6 +204,26 @@ describe("the session totals", () => {
       await Dexie.delete("ZandrelDB-totals-upgrade");
       await db.open();
     }
+  });
+
+  it("follow the calendar of the zone the computer is in: another zone's days are computed again at the next opening", async () => {
+    const task = await addTask();
+    // 23:30 in New York is 04:30 the next day in London.
+    await addSession(task.id, new Date("2026-12-02T04:30:00Z"), new Date("2026-12-02T05:00:00Z"));
+    const days = async () => (await db.dayTotals.where("day").notEqual(zoneKey).toArray()).map((row) => row.day);
+    const newYorkDay = localDay(new Date("2026-12-02T04:30:00Z"));
+    expect(await days()).toEqual([newYorkDay]);
+    expect(await restoreMissingTotals(db)).toBe(false);
+    try {
+      process.env.TZ = "Europe/London";
+      expect(await restoreMissingTotals(db)).toBe(true);
+      expect(await days()).toEqual([newYorkDay + 1]);
+      expect(await db.dayTotals.get(zoneKey)).toEqual({ day: zoneKey, zone: "Europe/London" });
+    } finally {
+      process.env.TZ = "America/New_York";
+    }
+    expect(await restoreMissingTotals(db)).toBe(true);
+    await expectRecount();
   });
 
   it("give the same statistics and open sessions as the sessions themselves", async () => {

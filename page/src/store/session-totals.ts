@@ -1,9 +1,11 @@
 // Time kept by every write to the sessions and the tasks, in the same transaction: each task's
-// closed total and open sessions (`sessionTotals`), and the closed total of each project and of all
-// sessions (`timeTotals`). Statistics, cards, project totals and the timer bar read these rows
-// instead of every session. They are derived: `rebuildSessionTotals` recomputes them.
+// closed total and open sessions (`sessionTotals`), the closed total of each project and of all
+// sessions (`timeTotals`), and each day's (`dayTotals`, see day-totals.ts). Statistics, cards,
+// project totals, the timer bar and the analytics read these rows instead of every session. They
+// are derived: `rebuildSessionTotals` recomputes them.
 import Dexie, { type Transaction, type DBCore, type DBCoreMutateRequest, type DBCoreMutateResponse, type DBCoreTable, type DBCoreTransaction, type Middleware } from "dexie";
 import type { ZandrelDB } from "./db";
+import { accountSession, currentZone, dayOf, dayTotalsOf, dayTotalsTable, emptyDay, zoneKey, zoneRow, type DayTotal, type DayZone } from "./day-totals";
 import { dateTime } from "../time/format";
 import { noTime, type RunningTotal } from "../time/running-total";
 import type { Id, Session, Stored, Task } from "./types";
@@ -178,6 +180,7 @@ interface Kept {
   tasks: DBCoreTable;
   totals: DBCoreTable;
   times: DBCoreTable;
+  days: DBCoreTable;
 }
 
 /** How the kept rows follow one table's writes: records that went and records that were stored, and the whole table cleared. */
@@ -186,8 +189,24 @@ interface Follower<R> {
   cleared(kept: Kept, trans: DBCoreTransaction): Promise<unknown>;
 }
 
-/** Applies sessions that went and sessions that were stored to their tasks' rows and the time rows. */
-async function sessionsChanged({ tasks, totals, times }: Kept, trans: DBCoreTransaction, gone: Session[], stored: Session[]) {
+/** Applies sessions that went and sessions that were stored to the rows of their days, whatever their task. */
+async function daysChanged(days: DBCoreTable, trans: DBCoreTransaction, gone: Session[], stored: Session[]) {
+  const keys = [...new Set([...gone, ...stored].map(dayOf))];
+  if (keys.length === 0) return;
+  const found = (await days.getMany({ trans, keys })) as (DayTotal | undefined)[];
+  const rows = new Map(keys.map((day, i) => [day, found[i] ? { ...found[i], lengths: [...found[i].lengths] } : emptyDay(day)]));
+  for (const session of gone) accountSession(rows.get(dayOf(session))!, session, -1);
+  for (const session of stored) accountSession(rows.get(dayOf(session))!, session, 1);
+  await storeRows(days, trans, [...rows.values()], (row) => row.day);
+}
+
+/** Applies sessions that went and sessions that were stored to their days, their tasks' rows and the time rows. */
+async function sessionsChanged(kept: Kept, trans: DBCoreTransaction, gone: Session[], stored: Session[]) {
+  await daysChanged(kept.days, trans, gone, stored);
+  await taskRowsChanged(kept, trans, gone, stored);
+}
+
+async function taskRowsChanged({ tasks, totals, times }: Kept, trans: DBCoreTransaction, gone: Session[], stored: Session[]) {
   const before = gone.filter(countable);
   const after = stored.filter(countable);
   const taskIds = [...new Set([...before, ...after].map((s) => s.taskId))];
@@ -236,9 +255,13 @@ const everyNumber = { type: 2, lower: -Infinity, upper: Infinity, lowerOpen: fal
 const followers: Record<"sessions" | "tasks", Follower<never>> = {
   sessions: {
     changed: sessionsChanged,
-    // No session left: no time anywhere.
-    cleared: ({ totals, times }, trans) =>
-      Promise.all([totals.mutate({ trans, type: "deleteRange", range: everyKey }), times.mutate({ trans, type: "deleteRange", range: everyKey })]),
+    // No session left: no time anywhere, and no day to keep in another zone's calendar.
+    cleared: ({ totals, times, days }, trans) =>
+      Promise.all([
+        totals.mutate({ trans, type: "deleteRange", range: everyKey }),
+        times.mutate({ trans, type: "deleteRange", range: everyKey }),
+        days.mutate({ trans, type: "deleteRange", range: everyKey }).then(() => days.mutate({ trans, type: "put", values: [zoneRow()] })),
+      ]),
   },
   tasks: {
     changed: tasksChanged,
@@ -276,7 +299,7 @@ const queues = new WeakMap<DBCoreTransaction, Promise<unknown>>();
 function keptWith(down: DBCoreTable, kept: Kept, follower: Follower<never>): DBCoreTable {
   const write = async (req: DBCoreMutateRequest, zone: unknown): Promise<DBCoreMutateResponse> => {
     const table = inZone(down, zone);
-    const rows = { tasks: inZone(kept.tasks, zone), totals: inZone(kept.totals, zone), times: inZone(kept.times, zone) };
+    const rows = { tasks: inZone(kept.tasks, zone), totals: inZone(kept.totals, zone), times: inZone(kept.times, zone), days: inZone(kept.days, zone) };
     const { trans } = req;
     if (req.type === "deleteRange" && req.range.type === anyKey) {
       const res = await table.mutate(req);
@@ -303,7 +326,7 @@ function keptWith(down: DBCoreTable, kept: Kept, follower: Follower<never>): DBC
   };
 }
 
-/** Keeps `sessionTotals` and `timeTotals` with every write to `sessions` and `tasks`, whoever makes it. */
+/** Keeps `sessionTotals`, `timeTotals` and `dayTotals` with every write to `sessions` and `tasks`, whoever makes it. */
 export const sessionTotalsMiddleware: Middleware<DBCore> = {
   stack: "dbcore",
   name: "SessionTotals",
@@ -313,27 +336,30 @@ export const sessionTotalsMiddleware: Middleware<DBCore> = {
       transaction(stores, mode, options) {
         if (mode !== "readwrite" || !(stores.includes("sessions") || stores.includes("tasks"))) return down.transaction(stores, mode, options);
         // A write to the sessions also reads the tasks (for their projects).
-        const needed = ["tasks", sessionTotalsTable, timeTotalsTable].filter((name) => !stores.includes(name));
+        const needed = ["tasks", sessionTotalsTable, timeTotalsTable, dayTotalsTable].filter((name) => !stores.includes(name));
         return down.transaction([...stores, ...needed], mode, options);
       },
       table(name) {
         const table = down.table(name);
         // While a database from before the totals is upgraded, its schema has no totals yet; the
-        // upgrade that adds them computes them.
-        if ((name !== "sessions" && name !== "tasks") || !down.schema.tables.some((t) => t.name === timeTotalsTable)) return table;
-        const kept = { tasks: down.table("tasks"), totals: down.table(sessionTotalsTable), times: down.table(timeTotalsTable) };
+        // upgrades that add them compute them.
+        const keeps = [timeTotalsTable, dayTotalsTable].every((kept) => down.schema.tables.some((t) => t.name === kept));
+        if ((name !== "sessions" && name !== "tasks") || !keeps) return table;
+        const kept = { tasks: down.table("tasks"), totals: down.table(sessionTotalsTable), times: down.table(timeTotalsTable), days: down.table(dayTotalsTable) };
         return keptWith(table, kept, followers[name]);
       },
     };
   },
 };
 
+type Source = Pick<Transaction, "table">;
+
 /**
- * Computes every kept row from the sessions and the tasks of `source` (a database, or the
+ * Computes the task and time rows from the sessions and the tasks of `source` (a database, or the
  * transaction of an upgrade) in place of the rows it has.
  */
-export async function computeKeptTotals(source: Pick<Transaction, "table">): Promise<void> {
-  const [sessions, tasks] = await Promise.all([source.table<Session>("sessions").toArray(), source.table<Stored<Task>>("tasks").toArray()]);
+export async function computeKeptTotals(source: Source, read?: Session[]): Promise<void> {
+  const [sessions, tasks] = await Promise.all([read ?? source.table<Session>("sessions").toArray(), source.table<Stored<Task>>("tasks").toArray()]);
   const rows = totalsOf(sessions);
   const [totals, times] = [source.table<SessionTotal>(sessionTotalsTable), source.table<TimeTotal>(timeTotalsTable)];
   await Promise.all([totals.clear(), times.clear()]);
@@ -341,20 +367,39 @@ export async function computeKeptTotals(source: Pick<Transaction, "table">): Pro
   await times.bulkPut(timeTotalsOf(rows, tasks));
 }
 
+/** Computes the day rows from the sessions of `source` in place of the rows it has, in the calendar of the present zone. */
+export async function computeDayTotals(source: Source, read?: Session[]): Promise<void> {
+  const sessions = read ?? (await source.table<Session>("sessions").toArray());
+  const days = source.table<DayTotal | DayZone>(dayTotalsTable);
+  await days.clear();
+  await days.bulkPut([...dayTotalsOf(sessions), zoneRow()]);
+}
+
 /** Recomputes every kept row from the sessions and the tasks, in one transaction. */
 export function rebuildSessionTotals(database: ZandrelDB): Promise<void> {
-  return database.transaction("rw", [database.sessions, database.tasks, database.sessionTotals, database.timeTotals], () => computeKeptTotals(database));
+  return database.transaction("rw", [database.sessions, database.tasks, database.sessionTotals, database.timeTotals, database.dayTotals], async () => {
+    const sessions = await database.sessions.toArray();
+    await computeKeptTotals(database, sessions);
+    await computeDayTotals(database, sessions);
+  });
+}
+
+/** Whether the day rows follow the calendar of the present zone (none recorded: they do not). */
+export async function daysInZone(database: ZandrelDB): Promise<boolean> {
+  const row = (await database.dayTotals.get(zoneKey)) as DayZone | undefined;
+  return row?.zone === currentZone();
 }
 
 /**
  * Rebuilds the kept rows when they are gone while sessions exist (another program, or a test,
- * wrote the database and cleared them); answers whether it had to. Two reads of one record each,
- * so it can run before the first screen's reads.
+ * wrote the database and cleared them), or when the days follow another zone's calendar (the
+ * computer moved); answers whether it had to. Three reads of one record each, so it can run
+ * before the first screen's reads.
  */
 export async function restoreMissingTotals(database: ZandrelDB): Promise<boolean> {
-  const missing = await database.transaction("r", [database.sessions, database.timeTotals], async () => {
-    const [all, anySession] = await Promise.all([database.timeTotals.get(allSessions), database.sessions.limit(1).primaryKeys()]);
-    return all === undefined && anySession.length > 0;
+  const missing = await database.transaction("r", [database.sessions, database.timeTotals, database.dayTotals], async () => {
+    const [all, inZone, anySession] = await Promise.all([database.timeTotals.get(allSessions), daysInZone(database), database.sessions.limit(1).primaryKeys()]);
+    return (all === undefined || !inZone) && anySession.length > 0;
   });
   if (missing) await rebuildSessionTotals(database);
   return missing;

@@ -11,9 +11,12 @@ import { entryKey, nextIndex, previousIndex, shownIndex, summaryText, timerEntri
 import { PausedTimerCard } from "./PausedTimerCard";
 import { useRootHeight } from "../useRootHeight";
 
+// Only the paused tasks, through the status index: the bar holds no copy of every task.
+const livePausedTasks = () => liveTasks({ status: "paused" });
+
 export function TimerBar() {
   const openSessions = valueOr(useSharedLive(liveOpenSessions), []);
-  const tasks = valueOr(useSharedLive(liveTasks), []);
+  const tasks = valueOr(useSharedLive(livePausedTasks), []);
   const mode = useSetting("timerBarDisplayMode");
   const entries = useMemo(() => timerEntries(openSessions, tasks), [openSessions, tasks]);
   const [position, setPosition] = useState(0);

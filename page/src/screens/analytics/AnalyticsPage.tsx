@@ -1,23 +1,25 @@
-import { useDeferredValue, useMemo } from "react";
+import { useDeferredValue, useEffect } from "react";
 import { formatClock } from "../../time/format";
 import { secondaryText } from "../../frame/kit/readable-color";
-import { statsOf } from "../../store/stats";
+import { db } from "../../store/db";
+import { rebuildSessionTotals } from "../../store/session-totals";
 import { EmptyState } from "../tasks/EmptyState";
 import { headlineFigures } from "./analytics-data";
 import { DailySessionActivity, FocusHoursByWeekday, ProjectBurndown, SessionLengthDistribution, StatusFlowOverTime, TaskTimeBreakdown } from "./ChartPanels";
 import { ProjectTimeAllocation, StatusDistribution } from "./OverviewPanels";
 import { ScreenHeader } from "./ScreenHeader";
 import { AnalyticsStatTile } from "./StatTiles";
-import { useRecords, type Records } from "./useRecords";
+import { useOverview, type Overview } from "./overview-records";
 
 const shell = "mx-auto flex w-full max-w-7xl flex-col gap-8 p-4 md:p-8";
 
 export function AnalyticsPage() {
   // The charts follow the records a step behind input: a long recount never holds up a click.
-  const records = useDeferredValue(useRecords());
+  const overview = useDeferredValue(useOverview());
+  useKeptDaysInZone(overview);
 
-  if (!records) return null;
-  if (records.tasks.length === 0 && records.sessions.length === 0) {
+  if (!overview) return null;
+  if (overview.tasks.length === 0 && overview.sessionCount === 0) {
     return (
       <div className={shell}>
         <h1 className="text-4xl font-black tracking-tighter uppercase">System Performance</h1>
@@ -32,24 +34,31 @@ export function AnalyticsPage() {
           UPLINK ACTIVE
         </span>
       </ScreenHeader>
-      <OverviewFigures {...records} />
-      <TaskTimeBreakdown {...records} />
-      <DailySessionActivity sessions={records.sessions} />
+      <OverviewFigures stats={overview.stats} />
+      <TaskTimeBreakdown overview={overview} />
+      <DailySessionActivity overview={overview} />
       <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
-        <FocusHoursByWeekday sessions={records.sessions} />
-        <SessionLengthDistribution sessions={records.sessions} />
+        <FocusHoursByWeekday overview={overview} />
+        <SessionLengthDistribution overview={overview} />
       </div>
       <div className="grid grid-cols-1 gap-4 lg:grid-cols-2">
-        <ProjectBurndown {...records} />
-        <StatusFlowOverTime tasks={records.tasks} />
+        <ProjectBurndown overview={overview} />
+        <StatusFlowOverTime tasks={overview.tasks} />
       </div>
     </div>
   );
 }
 
-/** The headline tiles, the status ring and the project allocation: one count over all records. */
-function OverviewFigures({ tasks, sessions, projects }: Records) {
-  const stats = useMemo(() => statsOf(tasks, sessions, projects), [tasks, sessions, projects]);
+/** Days kept in another zone's calendar (the computer moved while the page was open) are computed again; the overview then follows. */
+function useKeptDaysInZone(overview: Overview | undefined) {
+  const stale = overview !== undefined && !overview.inZone && overview.sessionCount > 0;
+  useEffect(() => {
+    if (stale) rebuildSessionTotals(db).catch((error: unknown) => console.error("The day totals could not be computed again", error));
+  }, [stale]);
+}
+
+/** The headline tiles, the status ring and the project allocation, from the kept totals. */
+function OverviewFigures({ stats }: Pick<Overview, "stats">) {
   const figures = headlineFigures(stats);
   return (
     <>

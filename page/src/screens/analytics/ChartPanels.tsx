@@ -1,9 +1,12 @@
-// The six chart panels of the analytics overview, each computing its own rows from the records.
+// The six chart panels of the analytics overview, each computing its own rows from the overview's
+// records and sums.
 import { useMemo, useState } from "react";
 import { formatStatusLabel, statusColor } from "../../engine/status";
 import { primaryText } from "../../frame/kit/readable-color";
-import { taskStatuses } from "../../store/types";
-import { dailyRows, projectBurndown, sessionLengths, statusFlow, taskTimeBreakdown, weekdayAverages } from "./analytics-data";
+import { db } from "../../store/db";
+import { useLiveKept } from "../../store/live";
+import { taskStatuses, type Task } from "../../store/types";
+import { burndownRows, dayRows, lengthRows, rangeBounds, statusFlow, taskSums, taskTimeRows, weekdayRows } from "./analytics-data";
 import { hoursTick } from "./charts/axes";
 import { BarChart, type TickLook } from "./charts/BarChart";
 import { panelTooltip } from "./charts/ChartTooltip";
@@ -11,8 +14,8 @@ import { HorizontalBarChart } from "./charts/HorizontalBarChart";
 import { StackedAreaChart } from "./charts/StackedAreaChart";
 import { ChartPanel } from "./ChartPanel";
 import { DateRangePicker, type PickedRange } from "./DateRangePicker";
+import { daySumsWithin, type Overview } from "./overview-records";
 import { ProjectFilterSelect } from "./ProjectFilterSelect";
-import type { Records } from "./useRecords";
 
 const ticks: TickLook = { color: "#adaaaa", size: 10 };
 const dateTicks: TickLook = { color: "#adaaaa", size: 9 };
@@ -20,13 +23,27 @@ const legend = { size: 10 };
 const hours = (value: number) => `${value.toFixed(2)}h`;
 const accents = { primary: "#de8eff", secondary: "#00fbfb", tertiary: "#69fd5d" };
 
-export function TaskTimeBreakdown({ tasks, projects, sessions }: Records) {
+/** Milliseconds per task of the sessions started within a picked range, read through the index of starts; nothing without a range. */
+async function taskSumsWithin(range: PickedRange) {
+  if (!range) return undefined;
+  const bounds = rangeBounds(range);
+  const [earliest, latest] = [new Date(-8.64e15), new Date(8.64e15)];
+  const sessions = await db.sessions
+    .where("start")
+    .between(Number.isFinite(bounds.from) ? new Date(bounds.from) : earliest, Number.isFinite(bounds.to) ? new Date(bounds.to) : latest, true, true)
+    .toArray();
+  return taskSums(sessions, bounds);
+}
+
+export function TaskTimeBreakdown({ overview }: { overview: Overview }) {
+  const { tasks, projects, taskTime } = overview;
   const [project, setProject] = useState("all");
   const [range, setRange] = useState<PickedRange>();
-  const rows = useMemo(
-    () => taskTimeBreakdown(tasks, projects, sessions, project === "all" ? "all" : Number(project), range),
-    [tasks, projects, sessions, project, range],
-  );
+  // Without a range the kept sums per task; with one, the sums of the sessions within it, the
+  // last ones shown until they are read (so the controls stay in place meanwhile).
+  const within = useLiveKept(() => taskSumsWithin(range), [range]);
+  const sums = (range && within.status === "ready" && within.value) || taskTime;
+  const rows = useMemo(() => taskTimeRows(tasks, projects, sums, project === "all" ? "all" : Number(project)), [tasks, projects, sums, project]);
   return (
     <ChartPanel
       title="Task Time Breakdown"
@@ -65,9 +82,9 @@ function lastThirtyDays(): PickedRange {
   return { from, to };
 }
 
-export function DailySessionActivity({ sessions }: Pick<Records, "sessions">) {
+export function DailySessionActivity({ overview }: { overview: Overview }) {
   const [range, setRange] = useState<PickedRange>(lastThirtyDays);
-  const rows = useMemo(() => dailyRows(sessions, range), [sessions, range]);
+  const rows = useMemo(() => dayRows(daySumsWithin(overview, range), range), [overview, range]);
   return (
     <ChartPanel
       title="Daily Session Activity"
@@ -93,14 +110,14 @@ export function DailySessionActivity({ sessions }: Pick<Records, "sessions">) {
   );
 }
 
-export function FocusHoursByWeekday({ sessions }: Pick<Records, "sessions">) {
-  const rows = useMemo(() => weekdayAverages(sessions), [sessions]);
+export function FocusHoursByWeekday({ overview: { days, sessionCount } }: { overview: Overview }) {
+  const rows = useMemo(() => weekdayRows(days), [days]);
   return (
     <ChartPanel
       title="Focus Hours by Day of Week"
       subtitle="Average hours per day — reveals your rhythm"
       accent={accents.tertiary}
-      empty={sessions.length === 0 ? "No session data" : undefined}
+      empty={sessionCount === 0 ? "No session data" : undefined}
     >
       <BarChart
         label="Average hours per weekday"
@@ -118,8 +135,8 @@ export function FocusHoursByWeekday({ sessions }: Pick<Records, "sessions">) {
   );
 }
 
-export function SessionLengthDistribution({ sessions }: Pick<Records, "sessions">) {
-  const { rows, deepWorkShare } = useMemo(() => sessionLengths(sessions), [sessions]);
+export function SessionLengthDistribution({ overview: { lengths } }: { overview: Overview }) {
+  const { rows, deepWorkShare } = useMemo(() => lengthRows(lengths), [lengths]);
   const closed = rows.reduce((sum, r) => sum + r.count, 0);
   return (
     <ChartPanel
@@ -153,8 +170,11 @@ export function SessionLengthDistribution({ sessions }: Pick<Records, "sessions"
   );
 }
 
-export function ProjectBurndown({ tasks, projects, sessions }: Records) {
-  const rows = useMemo(() => projectBurndown(tasks, projects, sessions), [tasks, projects, sessions]);
+export function ProjectBurndown({ overview: { tasks, projects, stats } }: { overview: Overview }) {
+  const rows = useMemo(
+    () => burndownRows(tasks, projects, new Map(stats.timePerProject.map((p) => [p.projectId, p.totalTime]))),
+    [tasks, projects, stats],
+  );
   return (
     <ChartPanel
       title="Project Burndown"
@@ -190,7 +210,7 @@ export function ProjectBurndown({ tasks, projects, sessions }: Records) {
 
 const flowSeries = taskStatuses.map((status) => ({ key: status, label: formatStatusLabel(status), color: statusColor(status) }));
 
-export function StatusFlowOverTime({ tasks }: Pick<Records, "tasks">) {
+export function StatusFlowOverTime({ tasks }: { tasks: readonly Task[] }) {
   const rows = useMemo(() => statusFlow(tasks), [tasks]);
   return (
     <ChartPanel

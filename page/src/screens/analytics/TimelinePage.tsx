@@ -1,7 +1,7 @@
 import { useMemo, useState } from "react";
 import { cn } from "../../frame/kit/cn";
 import { useLiveKept, useSharedLive, valueOr } from "../../store/live";
-import { liveProjects, liveRecentSessions, liveTasks } from "../../store/queries";
+import { liveProjects, liveRecentSessions, liveTaskFacts } from "../../store/queries";
 import { hoursTick } from "./charts/axes";
 import { BarChart, type TickLook } from "./charts/BarChart";
 import { ChartPanel } from "./ChartPanel";
@@ -26,17 +26,17 @@ export function TimelinePage() {
   const [openedAt] = useState(Date.now);
   const [allocation, setAllocation] = useState<{ window: AllocationWindow; from: number }>(() => ({ window: "week", from: windowStart("week", Date.now()) }));
   const [tableRows, setTableRows] = useState(tablePage);
-  // Only the sessions of the last 30 days, the latest the table shows and the first are read, through the index of starts.
+  // Only the sessions of the last 30 days, the latest the table shows (with their tasks) and the first are read, through the index of starts.
   const sessionsResult = useLiveKept(() => liveRecentSessions(readSince(openedAt), tableRows), [openedAt, tableRows]);
-  const tasksResult = useSharedLive(liveTasks);
+  // Of all tasks only counts and the blocked ones' ids, through the status index.
+  const factsResult = useSharedLive(liveTaskFacts);
   const projectsResult = useSharedLive(liveProjects);
   const sessions = sessionsResult.status === "ready" ? sessionsResult.value : undefined;
-  const tasks = tasksResult.status === "ready" ? tasksResult.value : undefined;
+  const facts = factsResult.status === "ready" ? factsResult.value : undefined;
 
-  const figures = useMemo(() => sessions && tasks && sevenDayFigures(sessions.recent, tasks, openedAt, Date.now()), [sessions, tasks, openedAt]);
+  const figures = useMemo(() => sessions && facts && sevenDayFigures(sessions.recent, facts, openedAt, Date.now()), [sessions, facts, openedAt]);
   const running = useMemo(() => (sessions ? uptime(sessions.first, Date.now()) : undefined), [sessions]);
   const rows = useMemo(() => (sessions ? resourceAllocation(sessions.recent, allocation.from, Date.now()) : []), [sessions, allocation]);
-  const taskById = useMemo(() => new Map(tasks?.map((t) => [t.id, t])), [tasks]);
   const projectById = useMemo(() => new Map(valueOr(projectsResult, []).map((p) => [p.id, p])), [projectsResult]);
 
   if (!sessions || !figures || projectsResult.status !== "ready") return null;
@@ -104,7 +104,7 @@ export function TimelinePage() {
         controls={<ExportMenu />}
         empty={latest.length === 0 ? "No session data available" : undefined}
       >
-        <SessionTable sessions={latest} tasks={taskById} projects={projectById} now={Date.now()} />
+        <SessionTable sessions={latest} tasks={sessions.tasks} projects={projectById} now={Date.now()} />
         <div className="flex flex-wrap items-center justify-between gap-3 text-[10px] tracking-widest text-muted-foreground uppercase">
           <span role="status">
             Showing {latest.length} of {sessions.total} sessions

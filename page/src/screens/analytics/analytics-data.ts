@@ -1,38 +1,33 @@
-// What the analytics charts receive, computed from the tasks, projects and sessions. Pure: the
-// screen holds the live queries and passes their results in. Dates follow the local calendar.
+// What the analytics charts receive. Pure: the screen holds the live queries and passes their
+// results in. Each chart is computed from sums (per task, per day, per length class), which come
+// either from the sessions themselves or from the kept totals (overview-records.ts). Dates follow
+// the local calendar.
 import { dateTime, monthDay, sessionDuration } from "../../time/format";
 import { wholePercent } from "../../engine/percent";
+import { dayStart, dayTotalsOf, localDay, sessionLengthBuckets } from "../../store/day-totals";
 import { shownProjectColor } from "../../store/project-color";
 import { taskStatuses, type Id, type Project, type Session, type Stored, type Task, type TaskStatus } from "../../store/types";
+
+export { sessionLengthBuckets };
 
 /** Hours with two decimals. */
 export const hoursOf = (ms: number) => Math.round((ms / 3_600_000) * 100) / 100;
 
-const minute = 60_000;
-const hour = 60 * minute;
-
-export const sessionLengthBuckets: readonly { label: string; below: number }[] = [
-  { label: "<15m", below: 15 * minute },
-  { label: "15-30m", below: 30 * minute },
-  { label: "30-60m", below: hour },
-  { label: "1-2h", below: 2 * hour },
-  { label: "2-4h", below: 4 * hour },
-  { label: "4h+", below: Infinity },
-];
 const deepWork = new Set(["1-2h", "2-4h", "4h+"]);
 
-/** Closed sessions per length class, in table order, and the share (whole percent) of an hour or more. */
-export function sessionLengths(sessions: readonly Session[]): { rows: { label: string; count: number }[]; deepWorkShare: number } {
-  const rows = sessionLengthBuckets.map(({ label }) => ({ label, count: 0 }));
-  let closed = 0;
-  for (const session of sessions) {
-    if (!session.end) continue;
-    closed++;
-    const length = sessionDuration(session);
-    rows[sessionLengthBuckets.findIndex((b) => length < b.below)]!.count++;
-  }
+/** The chart of closed sessions per length class (counts in table order) and the share (whole percent) of an hour or more. */
+export function lengthRows(counts: readonly number[]): { rows: { label: string; count: number }[]; deepWorkShare: number } {
+  const rows = sessionLengthBuckets.map(({ label }, i) => ({ label, count: counts[i] ?? 0 }));
+  const closed = rows.reduce((sum, r) => sum + r.count, 0);
   const deep = rows.filter((r) => deepWork.has(r.label)).reduce((sum, r) => sum + r.count, 0);
   return { rows, deepWorkShare: wholePercent(deep, closed) };
+}
+
+/** Closed sessions per length class, in table order, and the share (whole percent) of an hour or more. */
+export function sessionLengths(sessions: readonly Session[]) {
+  const counts = sessionLengthBuckets.map(() => 0);
+  for (const day of dayTotalsOf(sessions)) day.lengths.forEach((count, i) => (counts[i]! += count));
+  return lengthRows(counts);
 }
 
 export interface DayRange {
@@ -42,28 +37,40 @@ export interface DayRange {
 
 const endOfDay = (day: Date) => new Date(day.getFullYear(), day.getMonth(), day.getDate(), 23, 59, 59, 999);
 
-/**
- * The local calendar day of a date as a whole number (days since 1 January 1970): one offset
- * lookup, where year, month and day would take three. Every instant of a local day gives the same
- * number, also on the days the clocks change.
- */
-const localDay = (date: Date) => Math.floor((date.getTime() - date.getTimezoneOffset() * 60_000) / 86_400_000);
-/** Local midnight of a day number. */
-const dayStart = (day: number) => {
-  const utc = new Date(day * 86_400_000);
-  return new Date(utc.getUTCFullYear(), utc.getUTCMonth(), utc.getUTCDate());
-};
+export interface Bounds {
+  from: number;
+  to: number;
+}
 
 /** The instants a range keeps, from the start day's midnight to the end day's last millisecond. */
-function rangeBounds(range: DayRange | undefined): { from: number; to: number } {
+export function rangeBounds(range: DayRange | undefined): Bounds {
   return { from: range?.from ? range.from.getTime() : -Infinity, to: range?.to ? endOfDay(range.to).getTime() : Infinity };
 }
 
 // A start that is no readable date has no day to fall on.
-const startedWithin = (session: Session, bounds: { from: number; to: number }) => {
+export const startedWithin = (session: Session, bounds: Bounds) => {
   const start = dateTime(session.start);
   return start >= bounds.from && start <= bounds.to;
 };
+
+/** Adds `ms` to `key`'s sum. */
+export function addTo<K>(sums: Map<K, number>, key: K, ms: number) {
+  sums.set(key, (sums.get(key) ?? 0) + ms);
+}
+
+/** Milliseconds per task of the sessions started within `bounds`; every task with such a session has a sum. */
+export function taskSums(sessions: readonly Session[], bounds: Bounds, now = Date.now()): Map<Id, number> {
+  const sums = new Map<Id, number>();
+  for (const session of sessions) if (startedWithin(session, bounds)) addTo(sums, session.taskId, sessionDuration(session, now));
+  return sums;
+}
+
+/** Milliseconds per local day of the sessions started within `bounds`; every day with such a session has a sum. */
+export function daySums(sessions: readonly Session[], bounds: Bounds, now = Date.now()): Map<number, number> {
+  const sums = new Map<number, number>();
+  for (const session of sessions) if (startedWithin(session, bounds)) addTo(sums, localDay(session.start), sessionDuration(session, now));
+  return sums;
+}
 
 const cut = (text: string, length: number) => (text.length > length ? `${text.slice(0, length)}…` : text);
 
@@ -82,11 +89,11 @@ export function taskTimeBreakdown(
   range: DayRange | undefined,
   now = Date.now(),
 ): TaskTimeRow[] {
-  const totals = new Map<Id, number>();
-  const bounds = rangeBounds(range);
-  for (const session of sessions) {
-    if (startedWithin(session, bounds)) totals.set(session.taskId, (totals.get(session.taskId) ?? 0) + sessionDuration(session, now));
-  }
+  return taskTimeRows(tasks, projects, taskSums(sessions, rangeBounds(range), now), project);
+}
+
+/** Hours per task from its sum (tasks without one are left out), in the project unless "all", most first, at most 15. */
+export function taskTimeRows(tasks: readonly Stored<Task>[], projects: readonly Stored<Project>[], totals: ReadonlyMap<Id, number>, project: "all" | Id): TaskTimeRow[] {
   const colors = new Map(projects.map((p) => [p.id, shownProjectColor(p.color)]));
   return tasks
     .filter((t) => totals.has(t.id) && (project === "all" || t.projectId === project))
@@ -101,13 +108,11 @@ export function taskTimeBreakdown(
  * with sessions, in date order.
  */
 export function dailyRows(sessions: readonly Session[], range: DayRange | undefined, now = Date.now()): { label: string; hours: number }[] {
-  const totals = new Map<number, number>();
-  const bounds = rangeBounds(range);
-  for (const session of sessions) {
-    if (!startedWithin(session, bounds)) continue;
-    const day = localDay(session.start);
-    totals.set(day, (totals.get(day) ?? 0) + sessionDuration(session, now));
-  }
+  return dayRows(daySums(sessions, rangeBounds(range), now), range);
+}
+
+/** `dailyRows` from the sums per day of the sessions within the range. */
+export function dayRows(totals: ReadonlyMap<number, number>, range: DayRange | undefined): { label: string; hours: number }[] {
   if (range?.from && range.to) {
     const rows: { label: string; hours: number }[] = [];
     for (let day = new Date(range.from); day.getTime() <= range.to.getTime(); day.setDate(day.getDate() + 1)) {
@@ -122,18 +127,20 @@ const weekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 
 /** Average hours per weekday over the dates worked on it; bright when within 80 % of the best. */
 export function weekdayAverages(sessions: readonly Session[], now = Date.now()): { day: string; avgHours: number; bright: boolean }[] {
+  return weekdayRows(daySums(sessions, rangeBounds(undefined), now));
+}
+
+/** `weekdayAverages` from the sums of every day with sessions. */
+export function weekdayRows(days: ReadonlyMap<number, number>): { day: string; avgHours: number; bright: boolean }[] {
   const totals = weekdays.map(() => 0);
-  const dates = weekdays.map(() => new Set<number>());
-  const all = rangeBounds(undefined);
-  for (const session of sessions) {
-    if (!startedWithin(session, all)) continue;
-    const day = localDay(session.start);
+  const dates = weekdays.map(() => 0);
+  for (const [day, ms] of days) {
     // 1 January 1970 was a Thursday.
-    const weekday = (day + 4) % 7;
-    totals[weekday]! += sessionDuration(session, now);
-    dates[weekday]!.add(day);
+    const weekday = (((day + 4) % 7) + 7) % 7;
+    totals[weekday]! += ms;
+    dates[weekday]!++;
   }
-  const averages = totals.map((ms, i) => hoursOf(ms / Math.max(1, dates[i]!.size)));
+  const averages = totals.map((ms, i) => hoursOf(ms / Math.max(1, dates[i]!)));
   const best = Math.max(...averages);
   return weekdays.map((day, i) => ({ day, avgHours: averages[i]!, bright: averages[i]! >= 0.8 * best }));
 }
@@ -144,6 +151,21 @@ export function projectBurndown(
   projects: readonly Stored<Project>[],
   sessions: readonly Session[],
   now = Date.now(),
+): { name: string; estimated: number; actual: number }[] {
+  const projectOfTask = new Map(tasks.map((t) => [t.id, t.projectId]));
+  const actual = new Map<Id, number>();
+  for (const session of sessions) {
+    const projectId = projectOfTask.get(session.taskId);
+    if (projectId !== undefined) addTo(actual, projectId, sessionDuration(session, now));
+  }
+  return burndownRows(tasks, projects, actual);
+}
+
+/** `projectBurndown` from the time of each project's tasks. */
+export function burndownRows(
+  tasks: readonly Stored<Task>[],
+  projects: readonly Stored<Project>[],
+  actual: ReadonlyMap<Id, number>,
 ): { name: string; estimated: number; actual: number }[] {
   const byId = new Map(projects.map((p) => [p.id, p]));
   const entries = new Map<Id, { name: string; color: string; estimate: number; actual: number }>();
@@ -156,16 +178,8 @@ export function projectBurndown(
     }
     return found;
   };
-  const taskProject = new Map<Id, Id>();
-  for (const task of tasks) {
-    if (task.projectId === undefined) continue;
-    taskProject.set(task.id, task.projectId);
-    entry(task.projectId).estimate += task.estimatedTime ?? 0;
-  }
-  for (const session of sessions) {
-    const projectId = taskProject.get(session.taskId);
-    if (projectId !== undefined) entry(projectId).actual += sessionDuration(session, now);
-  }
+  for (const task of tasks) if (task.projectId !== undefined) entry(task.projectId).estimate += task.estimatedTime ?? 0;
+  for (const [projectId, ms] of actual) entry(projectId).actual += ms;
   return [...entries.values()]
     .filter((e) => e.estimate > 0 || e.actual > 0)
     .map((e) => ({ name: cut(e.name, 15), estimated: hoursOf(e.estimate), actual: hoursOf(e.actual) }))

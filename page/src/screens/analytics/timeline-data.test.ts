@@ -48,7 +48,8 @@ describe("resource allocation", () => {
 
 describe("seven-day figures", () => {
   const openedAt = new Date(2026, 0, 14, 12).getTime();
-  const tasks = [task(1, { status: "blocked" }), task(2, { status: "done" }), task(3)];
+  // Three tasks: task 1 blocked, task 2 done.
+  const tasks = { total: 3, done: 1, blocked: new Set([1]) };
 
   it("counts recent time, the deep share of 30 minutes and more, blocked time, and all done tasks", () => {
     const sessions = [

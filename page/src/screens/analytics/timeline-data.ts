@@ -2,7 +2,7 @@
 // passed in, so an open session counts up to the moment of computation.
 import { dateTime, formatClock, sessionDuration } from "../../time/format";
 import { wholePercent } from "../../engine/percent";
-import type { Id, Session, Stored, Task, TaskStatus } from "../../store/types";
+import type { Id, Session, Task, TaskStatus } from "../../store/types";
 
 const minute = 60_000;
 const hour = 60 * minute;
@@ -54,10 +54,16 @@ export function resourceAllocation(sessions: readonly Session[], from: number, n
   return rows;
 }
 
+/** What the figures need of all tasks: how many there are, how many are done, and which are blocked. */
+export interface TaskFacts {
+  total: number;
+  done: number;
+  blocked: ReadonlySet<Id>;
+}
+
 /** The four figures of the last seven days before `openedAt` (the moment the screen opened). */
-export function sevenDayFigures(sessions: readonly Session[], tasks: readonly Task[], openedAt: number, now: number) {
+export function sevenDayFigures(sessions: readonly Session[], tasks: TaskFacts, openedAt: number, now: number) {
   const from = openedAt - 7 * day;
-  const statusOf = new Map<Id, TaskStatus>((tasks as Stored<Task>[]).map((t) => [t.id, t.status]));
   let total = 0;
   let deep = 0;
   let blocked = 0;
@@ -66,14 +72,13 @@ export function sevenDayFigures(sessions: readonly Session[], tasks: readonly Ta
     const ms = sessionDuration(session, now);
     total += ms;
     if (ms >= 30 * minute) deep += ms;
-    if (statusOf.get(session.taskId) === "blocked") blocked += ms;
+    if (tasks.blocked.has(session.taskId)) blocked += ms;
   }
-  const done = tasks.filter((t) => t.status === "done").length;
   return {
     weeklyHours: total / hour,
     deepWorkRatio: wholePercent(deep, total),
-    tasksCompleted: done,
-    totalTasks: tasks.length,
+    tasksCompleted: tasks.done,
+    totalTasks: tasks.total,
     blockedHours: blocked / hour,
   };
 }
