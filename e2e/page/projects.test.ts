@@ -80,6 +80,24 @@ describe("projects list", () => {
     // The tab counts follow the filter.
     expect(await page.getByRole("tab").allInnerTexts()).toEqual(["ACTIVE PROJECTS\n00", "PROJECT IDEAS\n00"]);
   });
+
+  it("draws a long list as the view comes near, in order, and Tab walks the cards into the part drawn late", async () => {
+    await open("/projects", { projects: Array.from({ length: 150 }, (_, i) => project(i + 1)) });
+    const cards = page.locator("[data-slot=project-card]");
+    await cards.first().waitFor(loaded);
+    // The tab counts every project; the far cards are left for later.
+    expect(await page.getByRole("tab").allInnerTexts()).toEqual(["ACTIVE PROJECTS\n150", "PROJECT IDEAS\n00"]);
+    expect(await cards.count()).toBeLessThan(150);
+
+    await cards.first().focus();
+    const focused = () => page.evaluate(() => document.activeElement?.querySelector("h2")?.textContent);
+    for (let n = 2; n <= 60; n++) {
+      await page.keyboard.press("Tab");
+      await expect.poll(focused).toBe(`Project ${n}`);
+    }
+    await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+    await expect.poll(async () => (await cards.locator("h2").allInnerTexts()).at(-1)).toBe("PROJECT 150");
+  });
 });
 
 describe("new project", () => {
