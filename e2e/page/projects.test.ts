@@ -277,6 +277,23 @@ describe("dependency graph", () => {
   });
   const nodeIds = () => page.locator(".react-flow__node").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-id")).sort());
 
+  it("leaves out the dotted ground where its dots would be too small to see, and brings it back zoomed in", async () => {
+    await open("/dependencies", records());
+    await expect.poll(nodeIds, loaded).toHaveLength(7);
+    const zoom = () => page.locator(".react-flow__viewport").evaluate((viewport) => new DOMMatrix(getComputedStyle(viewport).transform).a);
+    const ground = page.locator(".react-flow__background");
+    const zoomTo = async (button: string, done: (zoom: number) => boolean) => {
+      for (let i = 0; i < 30 && !done(await zoom()); i++) await page.getByRole("button", { name: button }).click();
+      await expect.poll(async () => done(await zoom())).toBe(true);
+    };
+    await zoomTo("Zoom In", (z) => z >= 0.6);
+    await expect.poll(() => ground.count()).toBe(1);
+    await zoomTo("Zoom Out", (z) => z < 0.45);
+    await expect.poll(() => ground.count()).toBe(0);
+    await zoomTo("Zoom In", (z) => z >= 0.6);
+    await expect.poll(() => ground.count()).toBe(1);
+  });
+
   it("draws the nodes and edges, filters by chip, and starts a task from its panel", async () => {
     await open("/dependencies", records());
     await expect.poll(nodeIds, loaded).toEqual(["1", "2", "3", "4", "proj-1", "proj-2", "proj-unassigned"]);

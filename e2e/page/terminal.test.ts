@@ -171,6 +171,8 @@ describe("the terminal", () => {
     await expect.poll(look).toBe("none hidden");
     await view.page.keyboard.type("x");
     expect(await look()).toBe("none shown");
+    // The hidden input, where the browser's own caret blinks, stays out of sight.
+    expect(await view.page.locator(".xterm-helper-textarea").evaluate((input) => input.getBoundingClientRect().right)).toBeLessThanOrEqual(0);
 
     await view.page.emulateMedia({ reducedMotion: "reduce" });
     await expect.poll(look).toBe("none shown");

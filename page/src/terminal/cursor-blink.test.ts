@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { blinkCursor, blinkHalfMs } from "./cursor-blink";
+import { blinkCursor, blinkHalfMs, blinkTimeoutMs } from "./cursor-blink";
 
 /** A window whose reduced-motion preference the test sets and changes. */
 function viewWith(reduce: boolean) {
@@ -52,6 +52,23 @@ describe("the console cursor's blink", () => {
     vi.advanceTimersByTime(blinkHalfMs * 3);
     expect(hidden(host)).toBe(false);
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("stops blinking with the cursor shown after a while without typing, and blinks again on restart", () => {
+    const host = document.createElement("div");
+    const blink = blinkCursor(host, viewWith(false).view);
+    vi.advanceTimersByTime(blinkTimeoutMs - blinkHalfMs);
+    blink.restart();
+    // The pause counts from the last restart.
+    vi.advanceTimersByTime(blinkTimeoutMs - blinkHalfMs);
+    expect(vi.getTimerCount()).toBe(1);
+    vi.advanceTimersByTime(blinkHalfMs * 3);
+    expect(hidden(host)).toBe(false);
+    expect(vi.getTimerCount()).toBe(0);
+    blink.restart();
+    vi.advanceTimersByTime(blinkHalfMs);
+    expect(hidden(host)).toBe(true);
+    blink.dispose();
   });
 
   it("keeps the cursor shown with reduced motion, and follows a change of the preference", () => {
