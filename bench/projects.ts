@@ -93,7 +93,8 @@ const panScript = `
   requestAnimationFrame(frame);`;
 
 const graphDrawn = `return document.querySelectorAll(".react-flow__node").length > 0 && !document.querySelector("[data-slot=laying-out]")`;
-const listDrawn = `return document.querySelectorAll("[data-slot=project-card]").length === 400`;
+// The first cards and the tab's count of all 400: far cards are drawn only as the view comes near.
+const listDrawn = `return !!document.querySelector("[data-slot=project-card]") && document.querySelector("[data-slot=count-badge]")?.textContent === "400"`;
 const detailDrawn = `return !!document.querySelector("[data-slot=task-card]") && document.querySelector("[aria-label=Total_Time_Invested] p")?.textContent !== "00:00:00"`;
 
 interface Engine {

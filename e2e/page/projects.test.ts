@@ -80,6 +80,24 @@ describe("projects list", () => {
     // The tab counts follow the filter.
     expect(await page.getByRole("tab").allInnerTexts()).toEqual(["ACTIVE PROJECTS\n00", "PROJECT IDEAS\n00"]);
   });
+
+  it("draws a long list as the view comes near, in order, and Tab walks the cards into the part drawn late", async () => {
+    await open("/projects", { projects: Array.from({ length: 150 }, (_, i) => project(i + 1)) });
+    const cards = page.locator("[data-slot=project-card]");
+    await cards.first().waitFor(loaded);
+    // The tab counts every project; the far cards are left for later.
+    expect(await page.getByRole("tab").allInnerTexts()).toEqual(["ACTIVE PROJECTS\n150", "PROJECT IDEAS\n00"]);
+    expect(await cards.count()).toBeLessThan(150);
+
+    await cards.first().focus();
+    const focused = () => page.evaluate(() => document.activeElement?.querySelector("h2")?.textContent);
+    for (let n = 2; n <= 60; n++) {
+      await page.keyboard.press("Tab");
+      await expect.poll(focused).toBe(`Project ${n}`);
+    }
+    await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+    await expect.poll(async () => (await cards.locator("h2").allInnerTexts()).at(-1)).toBe("PROJECT 150");
+  });
 });
 
 describe("new project", () => {
@@ -258,6 +276,23 @@ describe("dependency graph", () => {
     ],
   });
   const nodeIds = () => page.locator(".react-flow__node").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-id")).sort());
+
+  it("leaves out the dotted ground where its dots would be too small to see, and brings it back zoomed in", async () => {
+    await open("/dependencies", records());
+    await expect.poll(nodeIds, loaded).toHaveLength(7);
+    const zoom = () => page.locator(".react-flow__viewport").evaluate((viewport) => new DOMMatrix(getComputedStyle(viewport).transform).a);
+    const ground = page.locator(".react-flow__background");
+    const zoomTo = async (button: string, done: (zoom: number) => boolean) => {
+      for (let i = 0; i < 30 && !done(await zoom()); i++) await page.getByRole("button", { name: button }).click();
+      await expect.poll(async () => done(await zoom())).toBe(true);
+    };
+    await zoomTo("Zoom In", (z) => z >= 0.6);
+    await expect.poll(() => ground.count()).toBe(1);
+    await zoomTo("Zoom Out", (z) => z < 0.45);
+    await expect.poll(() => ground.count()).toBe(0);
+    await zoomTo("Zoom In", (z) => z >= 0.6);
+    await expect.poll(() => ground.count()).toBe(1);
+  });
 
   it("draws the nodes and edges, filters by chip, and starts a task from its panel", async () => {
     await open("/dependencies", records());

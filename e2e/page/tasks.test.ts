@@ -96,6 +96,34 @@ describe("task card menu", () => {
     await expectEnabled(3, ["In Progress", "deleteDelete Task"]);
   });
 
+  it("opens by keyboard the first time and after, gives the focus back on Escape, and leads to the delete dialog", async () => {
+    await open("/dashboard", { tasks: [task(1, { title: "Ship", status: "not_started" }), task(2, { title: "Dock" })] });
+    const button = card(1).getByRole("button", { name: "Actions for Ship" });
+    const menu = page.locator("[data-slot=popover-content]");
+    const buttonFocused = () => button.evaluate((element) => element === document.activeElement);
+    expect(await button.getAttribute("aria-expanded")).toBe("false");
+    for (let round = 0; round < 2; round++) {
+      await button.focus();
+      await page.keyboard.press("Enter");
+      await expect.poll(() => menu.evaluate((element) => element.contains(document.activeElement))).toBe(true);
+      expect(await button.getAttribute("aria-expanded")).toBe("true");
+      await page.keyboard.press("Escape");
+      await expect.poll(() => menu.count()).toBe(0);
+      await expect.poll(buttonFocused).toBe(true);
+      expect(await button.getAttribute("aria-expanded")).toBe("false");
+    }
+    await page.keyboard.press("Space");
+    await menu.getByRole("button", { name: "Delete Task" }).focus();
+    await page.keyboard.press("Enter");
+    const dialog = page.getByRole("alertdialog", { name: "Delete Task?" });
+    await expect.poll(() => dialog.innerText()).toContain('This will permanently delete "Ship"');
+    await page.keyboard.press("Escape");
+    await expect.poll(() => dialog.count()).toBe(0);
+    // The other card's menu was never opened, and opens as well.
+    await card(2).getByRole("button", { name: "Actions for Dock" }).click();
+    await menu.getByRole("button", { name: "Start Timer" }).waitFor();
+  });
+
   it("marking done closes the session, sends the status and gives every feedback", async () => {
     await open("/dashboard", { tasks: [task(1, { title: "Ship", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 5000 }] });
     const menu = await openMenu(1);

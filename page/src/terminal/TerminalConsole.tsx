@@ -2,6 +2,7 @@ import { FitAddon } from "@xterm/addon-fit";
 import { WebLinksAddon } from "@xterm/addon-web-links";
 import { Terminal, type ILink, type ITheme } from "@xterm/xterm";
 import "@xterm/xterm/css/xterm.css";
+import "./console.css";
 import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router";
 import { liveProjects, liveTasks } from "../store/queries";
@@ -9,6 +10,7 @@ import { useLive, valueOr } from "../store/live";
 import { useSetting, writeSetting } from "../store/settings";
 import type { Project, Stored, Task } from "../store/types";
 import { ConsoleSession } from "./console-session";
+import { blinkCursor } from "./cursor-blink";
 
 const theme: ITheme = {
   background: "#0e0e0e",
@@ -66,7 +68,7 @@ export default function TerminalConsole({ onClose, takeEarlyInput }: { onClose()
   useEffect(() => {
     const element = host.current;
     if (!ready || !element) return;
-    const terminal = new Terminal({ cursorBlink: true, cursorStyle: "bar", fontFamily: "monospace", fontSize: 13, lineHeight: 1.4, theme });
+    const terminal = new Terminal({ cursorBlink: false, cursorStyle: "bar", fontFamily: "monospace", fontSize: 13, lineHeight: 1.4, theme });
     const fit = new FitAddon();
     terminal.loadAddon(fit);
     terminal.loadAddon(new WebLinksAddon((_event, address) => window.open(address, "_blank", "noopener,noreferrer")));
@@ -110,6 +112,9 @@ export default function TerminalConsole({ onClose, takeEarlyInput }: { onClose()
       }
     };
     refit();
+    // The widget's steady cursor, blinked from a timer; drawing a row (typing, output) shows it again.
+    const blink = blinkCursor(element);
+    const drawn = terminal.onRender(() => blink.restart());
     const watcher = new ResizeObserver(refit);
     watcher.observe(element);
     // Backspace may step back over a wrapped line's break, so a long line can be edited.
@@ -119,6 +124,8 @@ export default function TerminalConsole({ onClose, takeEarlyInput }: { onClose()
     terminal.focus();
     return () => {
       watcher.disconnect();
+      drawn.dispose();
+      blink.dispose();
       input.dispose();
       links.dispose();
       session.current = null;

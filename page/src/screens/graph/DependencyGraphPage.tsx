@@ -1,6 +1,6 @@
 import "@xyflow/react/dist/style.css";
 import "./graph.css";
-import { Background, BackgroundVariant, Controls, Panel, Position, ReactFlow, useEdgesState, useNodesState, type Edge, type Node } from "@xyflow/react";
+import { Background, BackgroundVariant, Controls, Panel, Position, ReactFlow, useEdgesState, useNodesState, useViewportStore, type Edge, type Node } from "@xyflow/react";
 import { useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
 import { formatStatusLabel, statusColor } from "../../engine/status";
@@ -186,6 +186,17 @@ const largeGraphFitZoom = 0.25;
 /** Room on the left for the status legend, so that a fitted graph starts beside it. */
 const fitPadding = { top: "24px", bottom: "24px", right: "24px", left: "180px" } as const;
 
+/**
+ * Dots shrink with the zoom: below this they are under half a pixel at 8 % opacity, unseen, yet
+ * painting them (thousands in view) cost most of a frame while panning.
+ */
+const dotsMinZoom = 0.5;
+
+function DotGrid() {
+  const shown = useViewportStore((state) => state.transform[2] >= dotsMinZoom);
+  return shown ? <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="rgba(0, 251, 251, 0.08)" /> : null;
+}
+
 /** The canvas for one filter: fitted once when it appears; later layouts keep the view. */
 function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void }) {
   const flow = useMemo(() => toFlow(laid), [laid]);
@@ -219,7 +230,7 @@ function Canvas({ laid, onSelect }: { laid: LaidOutGraph; onSelect(id: Id): void
       proOptions={{ hideAttribution: true }}
       deleteKeyCode={null}
     >
-      <Background variant={BackgroundVariant.Dots} gap={20} size={1} color="rgba(0, 251, 251, 0.08)" />
+      <DotGrid />
       <Controls showInteractive={false} />
       <Panel position="top-left" className="flex flex-col gap-1 bg-card/80 p-3 backdrop-blur">
         <h2 className="text-[10px] font-bold tracking-widest text-muted-foreground uppercase">Status Legend</h2>

@@ -14,7 +14,7 @@ import {
   AlertDialogTrigger,
 } from "../../frame/kit/alert-dialog";
 import { toast } from "../../frame/toast";
-import { useLive, useSharedLive, valueOr } from "../../store/live";
+import { useLive, valueOr } from "../../store/live";
 import { liveProject, liveTasks } from "../../store/queries";
 import type { Project, ProjectType, Stored } from "../../store/types";
 import { ChoiceSelect } from "../tasks/ChoiceSelect";
@@ -87,7 +87,6 @@ function ProjectView({ project }: { project: Stored<Project> }) {
   const navigate = useNavigate();
   const tasksResult = useLive(() => liveTasks({ projectId: project.id }), [project.id]);
   const tasks = valueOr(tasksResult, []);
-  const allTasks = valueOr(useSharedLive(liveTasks), []);
 
   const [pending, setPending] = useState<ProjectForm | undefined>(undefined);
   const [custom, setCustom] = useState(false);
@@ -220,7 +219,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
               </>
             }
           >
-            <ProjectTaskLinker projectId={project.id} allTasks={allTasks} projectTasks={tasks} />
+            <ProjectTaskLinker projectId={project.id} projectTasks={tasks} />
             {tasksResult.status === "pending" ? (
               <div className="flex animate-pulse flex-col gap-4">
                 {[0, 1, 2].map((i) => (

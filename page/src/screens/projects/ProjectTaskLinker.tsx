@@ -1,18 +1,18 @@
 import { useState } from "react";
 import { Icon } from "../../frame/kit/Icon";
 import { useGrowingCount } from "../../frame/useGrowingCount";
+import { useSharedLive, valueOr } from "../../store/live";
+import { liveTasks } from "../../store/queries";
 import type { Id, Stored, Task } from "../../store/types";
 import { linkCandidates, linkTaskToProject, unlinkTaskFromProject } from "./project-actions";
 
+const noTasks: Stored<Task>[] = [];
 const run = (action: Promise<void>) => void action.catch(() => undefined);
 
 /** Links existing tasks to the project, and lists the linked ones with a way to unlink each. */
-export function ProjectTaskLinker({ projectId, allTasks, projectTasks }: { projectId: Id; allTasks: readonly Stored<Task>[]; projectTasks: readonly Stored<Task>[] }) {
+export function ProjectTaskLinker({ projectId, projectTasks }: { projectId: Id; projectTasks: readonly Stored<Task>[] }) {
   const [open, setOpen] = useState(false);
-  const [search, setSearch] = useState("");
-  const candidates = open ? linkCandidates(allTasks, projectId, search) : [];
   // Long lists are drawn a part at a time, so a project of thousands of tasks shows at once.
-  const candidatesDrawn = useGrowingCount(candidates.length);
   const linkedDrawn = useGrowingCount(projectTasks.length);
   return (
     <div className="flex flex-col gap-3">
@@ -20,35 +20,7 @@ export function ProjectTaskLinker({ projectId, allTasks, projectTasks }: { proje
         <Icon name={open ? "expand_less" : "link"} size={16} />
         {open ? "Close Linker" : "Link Existing Tasks"}
       </button>
-      {open && (
-        <div className="flex flex-col gap-3 bg-card p-4">
-          <input
-            aria-label="Search tasks to link"
-            placeholder="Search tasks to link..."
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
-            className="w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-secondary"
-          />
-          <ul aria-label="Tasks to link" className="flex max-h-48 flex-col overflow-y-auto">
-            {candidates.length === 0 ? (
-              <li className="py-2 text-xs text-muted-foreground">{search ? "No matching tasks" : "All tasks are already linked"}</li>
-            ) : (
-              candidates.slice(0, candidatesDrawn).map((task) => (
-                <li key={task.id}>
-                  <button
-                    type="button"
-                    onClick={() => run(linkTaskToProject(projectId, task.id))}
-                    className="flex w-full items-center gap-2 px-2 py-1.5 text-left text-sm hover:bg-accent"
-                  >
-                    <span className="min-w-0 flex-1 truncate">{task.title}</span>
-                    <Icon name="add" size={16} className="text-secondary" />
-                  </button>
-                </li>
-              ))
-            )}
-          </ul>
-        </div>
-      )}
+      {open && <LinkPanel projectId={projectId} />}
       {projectTasks.length > 0 && (
         <div className="flex flex-col gap-2">
           <h3 className="text-[10px] font-bold tracking-widest text-muted-foreground uppercase">Linked ({projectTasks.length})</h3>
@@ -69,6 +41,43 @@ export function ProjectTaskLinker({ projectId, allTasks, projectTasks }: { proje
           </ul>
         </div>
       )}
+    </div>
+  );
+}
+
+/** The search and the tasks to link: every task is read only once the linker is opened. */
+function LinkPanel({ projectId }: { projectId: Id }) {
+  const [search, setSearch] = useState("");
+  const allTasks = useSharedLive(liveTasks);
+  const candidates = linkCandidates(valueOr(allTasks, noTasks), projectId, search);
+  const candidatesDrawn = useGrowingCount(candidates.length);
+  return (
+    <div className="flex flex-col gap-3 bg-card p-4">
+      <input
+        aria-label="Search tasks to link"
+        placeholder="Search tasks to link..."
+        value={search}
+        onChange={(e) => setSearch(e.target.value)}
+        className="w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-secondary"
+      />
+      <ul aria-label="Tasks to link" className="flex max-h-48 flex-col overflow-y-auto">
+        {allTasks.status === "pending" ? null : candidates.length === 0 ? (
+          <li className="py-2 text-xs text-muted-foreground">{search ? "No matching tasks" : "All tasks are already linked"}</li>
+        ) : (
+          candidates.slice(0, candidatesDrawn).map((task) => (
+            <li key={task.id}>
+              <button
+                type="button"
+                onClick={() => run(linkTaskToProject(projectId, task.id))}
+                className="flex w-full items-center gap-2 px-2 py-1.5 text-left text-sm hover:bg-accent"
+              >
+                <span className="min-w-0 flex-1 truncate">{task.title}</span>
+                <Icon name="add" size={16} className="text-secondary" />
+              </button>
+            </li>
+          ))
+        )}
+      </ul>
     </div>
   );
 }

@@ -1,13 +1,15 @@
-import { useState } from "react";
+import { memo, useState } from "react";
 import { Link } from "react-router";
 import { formatCreatedDate, formatDuration } from "../../time/format";
 import { shownProjectColor } from "../../store/project-color";
 import { cn } from "../../frame/kit/cn";
 import { primaryText, secondaryText } from "../../frame/kit/readable-color";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../frame/kit/tabs";
+import { useNearViewport } from "../../frame/useNearViewport";
 import { useLive, valueOr } from "../../store/live";
 import { ChoiceSelect } from "../tasks/ChoiceSelect";
 import { EmptyState } from "../tasks/EmptyState";
+import { blocksOf } from "../tasks/LazyCardBlock";
 import { badgeCount, taskCountText } from "./project-actions";
 import { liveProjectSummaries, projectSorts, shownProjects, type ProjectSort, type ProjectSummary } from "./projects-list";
 
@@ -91,16 +93,31 @@ export function ProjectsPage() {
   );
 }
 
+/** Cards a block holds, and a row's height with its gap before a block has been drawn. */
+const cardsPerBlock = 24;
+const estimatedRowHeight = 140;
+const projectGrid = "grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3";
+
 export function ProjectGrid({ projects, emptyMessage }: { projects: readonly ProjectSummary[]; emptyMessage: string }) {
   if (projects.length === 0) return <p className="py-16 text-center text-xs tracking-widest text-muted-foreground uppercase">{emptyMessage}</p>;
   return (
-    <div className="grid grid-cols-1 gap-4 md:grid-cols-2 lg:grid-cols-3">
-      {projects.map((summary) => (
-        <ProjectCard key={summary.project.id} summary={summary} />
+    <div className="flex flex-col gap-4">
+      {blocksOf(projects, cardsPerBlock).map((block) => (
+        <ProjectBlock key={block[0]!.project.id} projects={block} />
       ))}
     </div>
   );
 }
+
+/** A block of project cards drawn only while it is near the viewport; elsewhere an empty box of its last height keeps the layout. */
+const ProjectBlock = memo(function ProjectBlock({ projects }: { projects: readonly ProjectSummary[] }) {
+  const { box, near, height } = useNearViewport<HTMLDivElement>(Math.ceil(projects.length / 3) * estimatedRowHeight);
+  return (
+    <div ref={box} data-slot="card-block" className={near ? projectGrid : undefined} style={near ? undefined : { height }}>
+      {near && projects.map((summary) => <ProjectCard key={summary.project.id} summary={summary} />)}
+    </div>
+  );
+});
 
 export function ProjectCard({ summary: { project, tasks, time } }: { summary: ProjectSummary }) {
   return (

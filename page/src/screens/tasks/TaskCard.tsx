@@ -1,5 +1,5 @@
 import { shownProjectColor } from "../../store/project-color";
-import { useId, useState } from "react";
+import { useId, useState, type ComponentProps } from "react";
 import { Link, useNavigate } from "react-router";
 import { formatDuration } from "../../time/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
@@ -27,6 +27,20 @@ import { chooseStatus, deleteTask, pauseTimerFromCard, startTimerFromCard } from
 
 const menuRow = "flex w-full items-center gap-2 px-2 py-1.5 text-left text-xs hover:bg-accent disabled:pointer-events-none disabled:opacity-40";
 
+/** The card's menu button: the same before and after the menu is first mounted around it. */
+function MenuButton({ title, ...props }: { title: string } & ComponentProps<"button">) {
+  return (
+    <button
+      type="button"
+      aria-label={`Actions for ${title}`}
+      className="-m-0.5 p-0.5 text-muted-foreground transition-colors group-hover:text-foreground focus-visible:text-foreground"
+      {...props}
+    >
+      <Icon name="more_vert" size={20} />
+    </button>
+  );
+}
+
 export function TaskCard({ task, className }: { task: Stored<Task>; className?: string }) {
   const navigate = useNavigate();
   // The card needs only its own task's sessions, not every open session.
@@ -34,6 +48,7 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
   const running = time.openStarts.length > 0;
   // One shared read of the projects for every card, rather than a query per card.
   const project = valueOr(useSharedLive(liveProjects), []).find((p) => p.id === task.projectId);
+  const [menuUsed, setMenuUsed] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
   // Named by its title (a link to the task, the card's one tab stop); the status, project and time describe it.
@@ -64,70 +79,84 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
           <StatusBadge status={task.status} />
         </span>
         <div onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
-          <Popover open={menuOpen} onOpenChange={setMenuOpen}>
-            <PopoverTrigger asChild>
-              <button type="button" aria-label={`Actions for ${task.title}`} className="-m-0.5 p-0.5 text-muted-foreground transition-colors group-hover:text-foreground focus-visible:text-foreground">
-                <Icon name="more_vert" size={20} />
-              </button>
-            </PopoverTrigger>
-            <PopoverContent align="end" className="w-48 p-1">
-              <p className="px-2 py-1 text-[10px] tracking-widest text-muted-foreground uppercase">Set Status</p>
-              {taskStatuses.map((status) => (
-                <button
-                  key={status}
-                  type="button"
-                  className={menuRow}
-                  disabled={status === task.status || !canTransition(task.status, status)}
-                  onClick={() => act(() => chooseStatus(task, status))}
-                >
-                  <span className="size-2 rounded-full" style={{ background: statusColor(status) }} />
-                  <span className="flex-1">{formatStatusLabel(status)}</span>
-                  {status === task.status && <Icon name="check" size={14} />}
-                </button>
-              ))}
-              <div className="my-1 border-t" />
-              {!running && task.status !== "done" && (
-                <button type="button" className={menuRow} onClick={() => act(() => startTimerFromCard(task))}>
-                  <Icon name="play_arrow" size={16} className="text-tertiary" />
-                  Start Timer
-                </button>
-              )}
-              {running && (
-                <button type="button" className={menuRow} onClick={() => act(() => pauseTimerFromCard(task))}>
-                  <Icon name="pause" size={16} className="text-primary" />
-                  Pause Timer
-                </button>
-              )}
-              <div className="my-1 border-t" />
-              <button
-                type="button"
-                className={cn(menuRow, "text-destructive")}
-                onClick={() => {
-                  setMenuOpen(false);
-                  setConfirming(true);
-                }}
-              >
-                <Icon name="delete" size={16} />
-                Delete Task
-              </button>
-            </PopoverContent>
-          </Popover>
-          <AlertDialog open={confirming} onOpenChange={setConfirming}>
-            <AlertDialogContent>
-              <AlertDialogHeader>
-                <AlertDialogTitle>Delete Task?</AlertDialogTitle>
-                <AlertDialogDescription className="break-anywhere">
-                  This will permanently delete "{task.title}" and all its sessions. This action cannot be undone.
-                </AlertDialogDescription>
-              </AlertDialogHeader>
-              <AlertDialogFooter>
-                <AlertDialogCancel>Cancel</AlertDialogCancel>
-                <AlertDialogAction className="bg-destructive text-white hover:bg-destructive/90" onClick={() => void deleteTask(task).catch(() => undefined)}>
-                  Delete
-                </AlertDialogAction>
-              </AlertDialogFooter>
-            </AlertDialogContent>
-          </AlertDialog>
+          {menuUsed ? (
+            <>
+              <Popover open={menuOpen} onOpenChange={setMenuOpen}>
+                <PopoverTrigger asChild>
+                  <MenuButton title={task.title} />
+                </PopoverTrigger>
+                <PopoverContent align="end" className="w-48 p-1">
+                  <p className="px-2 py-1 text-[10px] tracking-widest text-muted-foreground uppercase">Set Status</p>
+                  {taskStatuses.map((status) => (
+                    <button
+                      key={status}
+                      type="button"
+                      className={menuRow}
+                      disabled={status === task.status || !canTransition(task.status, status)}
+                      onClick={() => act(() => chooseStatus(task, status))}
+                    >
+                      <span className="size-2 rounded-full" style={{ background: statusColor(status) }} />
+                      <span className="flex-1">{formatStatusLabel(status)}</span>
+                      {status === task.status && <Icon name="check" size={14} />}
+                    </button>
+                  ))}
+                  <div className="my-1 border-t" />
+                  {!running && task.status !== "done" && (
+                    <button type="button" className={menuRow} onClick={() => act(() => startTimerFromCard(task))}>
+                      <Icon name="play_arrow" size={16} className="text-tertiary" />
+                      Start Timer
+                    </button>
+                  )}
+                  {running && (
+                    <button type="button" className={menuRow} onClick={() => act(() => pauseTimerFromCard(task))}>
+                      <Icon name="pause" size={16} className="text-primary" />
+                      Pause Timer
+                    </button>
+                  )}
+                  <div className="my-1 border-t" />
+                  <button
+                    type="button"
+                    className={cn(menuRow, "text-destructive")}
+                    onClick={() => {
+                      setMenuOpen(false);
+                      setConfirming(true);
+                    }}
+                  >
+                    <Icon name="delete" size={16} />
+                    Delete Task
+                  </button>
+                </PopoverContent>
+              </Popover>
+              <AlertDialog open={confirming} onOpenChange={setConfirming}>
+                <AlertDialogContent>
+                  <AlertDialogHeader>
+                    <AlertDialogTitle>Delete Task?</AlertDialogTitle>
+                    <AlertDialogDescription className="break-anywhere">
+                      This will permanently delete "{task.title}" and all its sessions. This action cannot be undone.
+                    </AlertDialogDescription>
+                  </AlertDialogHeader>
+                  <AlertDialogFooter>
+                    <AlertDialogCancel>Cancel</AlertDialogCancel>
+                    <AlertDialogAction className="bg-destructive text-white hover:bg-destructive/90" onClick={() => void deleteTask(task).catch(() => undefined)}>
+                      Delete
+                    </AlertDialogAction>
+                  </AlertDialogFooter>
+                </AlertDialogContent>
+              </AlertDialog>
+            </>
+          ) : (
+            // Until first opened, the menu and its dialog are not mounted: thousands of cards would hold their roots for nothing.
+            <MenuButton
+              title={task.title}
+              aria-haspopup="dialog"
+              aria-expanded={false}
+              data-state="closed"
+              onClick={() => {
+                setMenuUsed(true);
+                setMenuOpen(true);
+              }}
+            />
+          )}
         </div>
       </div>
       <h3 id={ids.title} className="text-lg font-bold tracking-tight break-anywhere">
