@@ -37,7 +37,7 @@ export async function fillDatabase(session: WebDriverSession, name: DataSetName)
       session
         .executeAsync<boolean>(
           `const done = arguments[arguments.length - 1];
-           indexedDB.databases().then((all) => done(all.some((d) => d.name === "ZandrelDB" && d.version === 60)), () => done(false));`,
+           indexedDB.databases().then((all) => done(all.some((d) => d.name === "ZandrelDB")), () => done(false));`,
         )
         .then((ready) => ready || undefined),
     "the page's ZandrelDB",

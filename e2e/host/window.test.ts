@@ -167,7 +167,7 @@ describe("the program's window", () => {
     }
   });
 
-  it("opens ZandrelDB at schema version 7: the six tables of version 4, the outbox and the sync notes, the kept totals and the imported records", async () => {
+  it("opens ZandrelDB at schema version 8: the six tables of version 4, the outbox and the sync notes, the kept totals, the imported records and the kept day totals", async () => {
     const session = await openWindow();
     try {
       await waitUntil(() => session.execute<boolean>(`return document.readyState === "complete" || undefined`), "load");
@@ -175,8 +175,8 @@ describe("the program's window", () => {
         session,
         `return { version: database.version, stores: [...database.objectStoreNames].sort() };`,
       );
-      expect(shape.version / 10).toBe(7); // Dexie keeps schema version n as IndexedDB version n × 10
-      expect(shape.stores).toEqual(["activityLogs", "importSources", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
+      expect(shape.version / 10).toBe(8); // Dexie keeps schema version n as IndexedDB version n × 10
+      expect(shape.stores).toEqual(["activityLogs", "dayTotals", "importSources", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
     } finally {
       await session.close();
     }

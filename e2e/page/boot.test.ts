@@ -35,7 +35,7 @@ describe("page boot", () => {
     await expect.poll(screenText).toBe(shown);
   });
 
-  it("opens ZandrelDB at schema version 7: the six tables of version 4, the outbox and the sync notes, the kept totals and the imported records", async () => {
+  it("opens ZandrelDB at schema version 8: the six tables of version 4, the outbox and the sync notes, the kept totals, the imported records and the kept day totals", async () => {
     await page.goto(`${browser.origin}/dashboard`);
     const shape = await page.evaluate(async () => {
       // Wait for the page's own open (and upgrade) to finish before looking.
@@ -52,15 +52,15 @@ describe("page boot", () => {
       return { stores, version };
     });
     // Dexie keeps schema version n as IndexedDB version n × 10.
-    expect(shape.version / 10).toBe(7);
-    expect(shape.stores).toEqual(["activityLogs", "importSources", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
+    expect(shape.version / 10).toBe(8);
+    expect(shape.stores).toEqual(["activityLogs", "dayTotals", "importSources", "notifications", "outbox", "projects", "sessionTotals", "sessions", "settings", "syncState", "tasks", "timeTotals"]);
   });
 
   it("numbers records the way IndexedDB's key generator does: no reuse, not even after clearing", async () => {
     await page.goto(`${browser.origin}/dashboard`);
     const ids = await page.evaluate(async () => {
       const database = await new Promise<IDBDatabase>((resolve, reject) => {
-        const request = indexedDB.open("ZandrelDB", 70);
+        const request = indexedDB.open("ZandrelDB", 80);
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
       });

@@ -17,7 +17,7 @@ const dateFields = new Set(["createdAt", "updatedAt", "start", "end", "dueDate"]
  * has opened it; the page shows them once it is loaded again.
  */
 export async function seed(page: Page, records: Seed): Promise<void> {
-  await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "ZandrelDB" && d.version === 60));
+  await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "ZandrelDB"));
   if (Object.keys(records).length === 0) return;
   await page.evaluate(
     async ({ records, dateFields }) => {
