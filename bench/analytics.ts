@@ -14,6 +14,7 @@ import { startPageServer } from "../e2e/support/page-server";
 import { webdriverProgram } from "../e2e/support/paths";
 import { removeTestHome, waitUntil } from "../e2e/support/processes";
 import { startWebDriver } from "../e2e/support/webdriver";
+import { totalsKept } from "./data-set";
 import { printFigure, printHeading } from "./figures";
 
 const taskCount = Number(process.env.BENCH_TASKS ?? 10_000);
@@ -77,20 +78,6 @@ const measureScript = `
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;
-
-/** Answers (to a script's \`done\`) whether the kept totals account for every session. */
-const totalsKept = `
-  const done = arguments[arguments.length - 1];
-  const request = indexedDB.open("ZandrelDB");
-  request.onerror = () => done(false);
-  request.onsuccess = () => {
-    const db = request.result;
-    const tx = db.transaction(["sessions", "sessionTotals"]);
-    const count = tx.objectStore("sessions").count();
-    const rows = tx.objectStore("sessionTotals").getAll();
-    tx.oncomplete = () => { db.close(); done(rows.result.reduce((sum, row) => sum + row.count, 0) === count.result); };
-    tx.onerror = () => { db.close(); done(false); };
-  };`;
 
 /** Visits after the first, whose median is reported. */
 const againVisits = 5;

@@ -22,6 +22,20 @@ export const runningTasks = 5;
 
 const chunk = 20_000;
 
+/** A script for `executeAsync`: answers whether the kept totals account for every session. */
+export const totalsKept = `
+  const done = arguments[arguments.length - 1];
+  const request = indexedDB.open("ZandrelDB");
+  request.onerror = () => done(false);
+  request.onsuccess = () => {
+    const db = request.result;
+    const tx = db.transaction(["sessions", "sessionTotals"]);
+    const count = tx.objectStore("sessions").count();
+    const rows = tx.objectStore("sessionTotals").getAll();
+    tx.oncomplete = () => { db.close(); done(rows.result.reduce((sum, row) => sum + row.count, 0) === count.result); };
+    tx.onerror = () => { db.close(); done(false); };
+  };`;
+
 /**
  * Writes the data set into the page's ZandrelDB (which the page must have opened) in transactions
  * of 20,000 records, reloads the page and waits until its session totals account for every
@@ -90,17 +104,7 @@ export async function fillDatabase(session: WebDriverSession, name: DataSetName)
     () =>
       session
         .executeAsync<boolean>(
-          `const done = arguments[arguments.length - 1];
-           const request = indexedDB.open("ZandrelDB");
-           request.onsuccess = () => {
-             const db = request.result;
-             const tx = db.transaction(["sessions", "sessionTotals"]);
-             const count = tx.objectStore("sessions").count();
-             const rows = tx.objectStore("sessionTotals").getAll();
-             tx.oncomplete = () => { db.close(); done(rows.result.reduce((sum, row) => sum + row.count, 0) === count.result); };
-             tx.onerror = () => { db.close(); done(false); };
-           };
-           request.onerror = () => done(false);`,
+          totalsKept,
         )
         .then((matches) => matches || undefined),
     "the session totals of the data set",
