@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -15,24 +14,6 @@ namespace companion::folder_sync {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view segmentPrefix = "segment-";
-constexpr std::string_view logSuffix = ".jsonl";
-
-// The number of a segment's own name ("segment-000012.jsonl"); 0 for any other name.
-unsigned segmentNumber(const std::string& name) {
-    unsigned number = 0;
-    char end = 0;
-    if (name.size() != segmentPrefix.size() + 6 + logSuffix.size()) return 0;
-    if (std::sscanf(name.c_str(), "segment-%6u.jsonl%c", &number, &end) != 1) return 0;
-    return number;
-}
-
-std::string segmentName(unsigned number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "segment-%06u.jsonl", number);
-    return name;
-}
 
 [[noreturn]] void failed(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -56,6 +37,22 @@ void cutToLastLine(int fd, const fs::path& path) {
 
 }  // namespace
 
+unsigned NumberedFiles::numberOf(const std::string& name) const {
+    if (name.size() != prefix.size() + 6 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+    unsigned number = 0;
+    for (char digit : std::string_view(name).substr(prefix.size(), 6)) {
+        if (digit < '0' || digit > '9') return 0;
+        number = number * 10 + static_cast<unsigned>(digit - '0');
+    }
+    return number;
+}
+
+std::string NumberedFiles::name(unsigned number) const {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+    return std::string(prefix) + digits + std::string(suffix);
+}
+
 fs::path syncRoot(const fs::path& folder) {
     return folder / "zandrel-sync";
 }
@@ -74,10 +71,10 @@ void OpLogWriter::append(const std::vector<std::string>& lines) {
     fs::create_directories(directory_, error);
     if (error) throw std::system_error(error, "cannot make " + directory_.string());
     unsigned open = 0;
-    for (const auto& entry : fs::directory_iterator(directory_)) open = std::max(open, segmentNumber(entry.path().filename().string()));
-    fs::path path = directory_ / segmentName(open);
+    for (const auto& entry : fs::directory_iterator(directory_)) open = std::max(open, segmentFiles.numberOf(entry.path().filename().string()));
+    fs::path path = directory_ / segmentFiles.name(open);
     if (open == 0 || fs::file_size(path) >= segmentBytes_) {
-        writeFileWhole(directory_ / segmentName(open + 1), text);
+        writeFileWhole(directory_ / segmentFiles.name(open + 1), text);
         return;
     }
     int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
@@ -109,7 +106,7 @@ std::vector<LogFile> logFiles(const fs::path& folder, const std::string& ownDevi
         for (const auto& entry : fs::directory_iterator(device.path(), error)) {
             const std::string name = entry.path().filename().string();
             bool conflictCopy = name.find(".sync-conflict-") != std::string::npos;
-            if (!name.starts_with(segmentPrefix) || !name.ends_with(logSuffix) || !entry.is_regular_file(error)) continue;
+            if (!name.starts_with(segmentFiles.prefix) || !name.ends_with(segmentFiles.suffix) || !entry.is_regular_file(error)) continue;
             if (id == ownDevice && !conflictCopy) continue;
             files.push_back({id, "devices/" + id + "/" + name, entry.path()});
         }

@@ -9,11 +9,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace companion::folder_sync {
 
 inline constexpr std::uintmax_t defaultSegmentBytes = 4u << 20;
+
+// The names of a device's numbered files: "segment-000012.jsonl", "snapshot-000003.json".
+struct NumberedFiles {
+    std::string_view prefix;
+    std::string_view suffix;
+    // The number of one of these names; 0 for any other name (a temporary one, a conflict copy).
+    unsigned numberOf(const std::string& name) const;
+    std::string name(unsigned number) const;
+};
+inline constexpr NumberedFiles segmentFiles{"segment-", ".jsonl"};
 
 std::filesystem::path syncRoot(const std::filesystem::path& folder);
 std::filesystem::path deviceDirectory(const std::filesystem::path& folder, const std::string& device);

@@ -3,7 +3,6 @@
 #include "folder_sync/device.hpp"
 #include "folder_sync/op_log.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -13,24 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view snapshotPrefix = "snapshot-";
-constexpr std::string_view snapshotSuffix = ".json";
-
-// The number of a snapshot's own name ("snapshot-000003.json"); 0 for any other name (a temporary
-// one, a conflict copy).
-unsigned snapshotNumber(const std::string& name) {
-    unsigned number = 0;
-    char end = 0;
-    if (name.size() != snapshotPrefix.size() + 6 + snapshotSuffix.size()) return 0;
-    if (std::sscanf(name.c_str(), "snapshot-%6u.json%c", &number, &end) != 1) return 0;
-    return number;
-}
-
-std::string snapshotName(unsigned number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "snapshot-%06u.json", number);
-    return name;
-}
+constexpr NumberedFiles snapshotFiles{"snapshot-", ".json"};
 
 const std::string& textAt(const Json& row, std::size_t index) {
     return row.at(index).get_ref<const std::string&>();
@@ -45,12 +27,12 @@ void writeSnapshot(const fs::path& directory, const Json& snapshot) {
     unsigned newest = 0;
     std::vector<fs::path> older;
     for (const auto& entry : fs::directory_iterator(directory)) {
-        if (unsigned number = snapshotNumber(entry.path().filename().string())) {
+        if (unsigned number = snapshotFiles.numberOf(entry.path().filename().string())) {
             newest = std::max(newest, number);
             older.push_back(entry.path());
         }
     }
-    writeFileWhole(directory / snapshotName(newest + 1), snapshot.dump(-1, ' ', false, Json::error_handler_t::replace));
+    writeFileWhole(directory / snapshotFiles.name(newest + 1), snapshot.dump(-1, ' ', false, Json::error_handler_t::replace));
     // Only once the new one is whole: a device that reads now finds one or the other.
     for (const auto& path : older) fs::remove(path, error);
 }
@@ -63,8 +45,8 @@ std::vector<SnapshotFile> newestSnapshots(const fs::path& folder, const std::str
         if (id == ownDevice || !device.is_directory(error)) continue;
         unsigned newest = 0;
         for (const auto& entry : fs::directory_iterator(device.path(), error))
-            if (entry.is_regular_file(error)) newest = std::max(newest, snapshotNumber(entry.path().filename().string()));
-        if (newest) files.push_back({id, "devices/" + id + "/" + snapshotName(newest), device.path() / snapshotName(newest)});
+            if (entry.is_regular_file(error)) newest = std::max(newest, snapshotFiles.numberOf(entry.path().filename().string()));
+        if (newest) files.push_back({id, "devices/" + id + "/" + snapshotFiles.name(newest), device.path() / snapshotFiles.name(newest)});
     }
     return files;
 }
