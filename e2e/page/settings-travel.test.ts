@@ -9,7 +9,8 @@ import { seed } from "../support/seed";
 import { toast } from "../support/typing";
 
 // The window on the desk, with its companion, and a laptop's companion sharing the desk's sync
-// folder: the person's settings travel both ways, the machine's own stay.
+// folder: the person's settings travel both ways, the machine's own stay; the records the laptop
+// makes show in the window.
 const view = browserPage();
 let folder: string;
 let desk: Companion;
@@ -31,7 +32,7 @@ async function typeOver(field: Locator, text: string) {
   await field.pressSequentially(text);
 }
 
-describe("settings with a sync folder", () => {
+describe("the window with a sync folder", () => {
   it("sends the window's settings to the other machine, and shows the other machine's at once", async () => {
     const { page } = view;
     const laptopEvents = listen(`${laptop.base}/events`);
@@ -57,5 +58,16 @@ describe("settings with a sync folder", () => {
     expect(answer.status).toBe(200);
     await page.locator("[data-slot=sidebar-header]").getByText("LAPTOP_OS").waitFor({ timeout: 15_000 });
     laptopEvents.close();
+  });
+
+  it("shows a task made on the other machine in the open window", async () => {
+    const { page } = view;
+    await page.goto(`${view.origin}/dashboard`);
+    await seed(page, { settings: [{ key: "serverPort", value: desk.port }] });
+    await page.reload();
+    await expect.poll(async () => (await (await fetch(`${desk.base}/api/status`)).json()).listeners).toBeGreaterThan(0);
+    const made = await fetch(`${laptop.base}/api/tasks`, { method: "POST", body: JSON.stringify({ title: "Made on the laptop" }) });
+    expect(made.status).toBe(201);
+    await page.locator("main").getByText("Made on the laptop").first().waitFor({ timeout: 15_000 });
   });
 });
