@@ -161,35 +161,40 @@ describe("the terminal", () => {
     ]);
   });
 
-  it("blinks the focused cursor with no running animation, shows it while typing, and holds it still when motion is reduced", async () => {
+  it("blinks the focused cursor with no running animation, stops after ten seconds without a key and starts again with one, and holds it still when motion is reduced", async () => {
     await openPage("/dashboard");
     await openWith("Control+k");
     const cursor = view.page.locator(".xterm-rows.xterm-focus .xterm-cursor");
     const look = () => cursor.evaluate((element) => `${getComputedStyle(element).animationName} ${getComputedStyle(element).boxShadow === "none" ? "hidden" : "shown"}`);
     await expect.poll(look).toBe("none hidden");
     await expect.poll(look).toBe("none shown");
+    // Whether the cursor is hidden at some frame within `ms`, watched frame by frame.
+    const hiddenWithin = (ms: number) =>
+      cursor.evaluate(
+        (element, ms) =>
+          new Promise<boolean>((resolve) => {
+            const start = performance.now();
+            const frame = () => {
+              if (getComputedStyle(element).boxShadow === "none") return resolve(true);
+              if (performance.now() - start > ms) return resolve(false);
+              requestAnimationFrame(frame);
+            };
+            frame();
+          }),
+        ms,
+      );
     await expect.poll(look).toBe("none hidden");
+    // Ten seconds after the last key the blink stops with the cursor shown; a key starts it again.
+    await expect.poll(() => hiddenWithin(1500), { timeout: 40_000 }).toBe(false);
     await view.page.keyboard.type("x");
-    expect(await look()).toBe("none shown");
+    await expect.poll(look).toBe("none hidden");
     // The hidden input, where the browser's own caret blinks, stays out of sight.
     expect(await view.page.locator(".xterm-helper-textarea").evaluate((input) => input.getBoundingClientRect().right)).toBeLessThanOrEqual(0);
 
     await view.page.emulateMedia({ reducedMotion: "reduce" });
     await expect.poll(look).toBe("none shown");
-    // Watched over three of the blink's periods, frame by frame.
-    const hiddenMeanwhile = await cursor.evaluate(
-      (element) =>
-        new Promise<boolean>((resolve) => {
-          const start = performance.now();
-          const frame = () => {
-            if (getComputedStyle(element).boxShadow === "none") return resolve(true);
-            if (performance.now() - start > 3000) return resolve(false);
-            requestAnimationFrame(frame);
-          };
-          frame();
-        }),
-    );
-    expect(hiddenMeanwhile).toBe(false);
+    // Watched over three of the blink's periods.
+    expect(await hiddenWithin(3000)).toBe(false);
     await view.page.emulateMedia({ reducedMotion: null });
   });
 
