@@ -96,6 +96,14 @@ std::unordered_map<long long, std::string> Store::fieldOfAll(Kind kind, const ch
     return values;
 }
 
+std::vector<Json> Store::naming(Kind kind, const char* path, long long id) {
+    // json_each gives a single value as one row, a list as a row per member.
+    Statement statement(db_,
+                        "SELECT body FROM records WHERE kind = ?1 AND EXISTS (SELECT 1 FROM json_each(body, ?2) WHERE value = ?3) ORDER BY id");
+    statement.bind(1, kindName(kind)).bind(2, std::string(path)).bind(3, id);
+    return rows(statement);
+}
+
 std::optional<Json> Store::openSessionOf(long long taskId) {
     Statement statement(db_,
                         "SELECT body FROM records WHERE kind = 'session' AND json_extract(body, '$.task_id') = ?1 "

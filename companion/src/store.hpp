@@ -49,6 +49,9 @@ public:
     void eachAfter(Kind kind, long long afterId, const std::function<bool(Json)>& each);
     // One field (a JSON path such as "$.status") of every record of the kind, as text, by id.
     std::unordered_map<long long, std::string> fieldOfAll(Kind kind, const char* path);
+    // The records of the kind whose field (a JSON path such as "$.dependencies") is `id` or a list
+    // holding it, in id order.
+    std::vector<Json> naming(Kind kind, const char* path, long long id);
     // Sessions without an end, in id order.
     std::vector<Json> openSessions();
     // The sessions of a task, in id order.

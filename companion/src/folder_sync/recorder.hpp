@@ -26,6 +26,12 @@ public:
 
 private:
     bool enabled();
+    // Records where the record differs from the kept state; true when it became a new record.
+    bool recordChanges(const TableRule& table, const Json& record);
+    // A record that gets a new global id under a local id that other records already name (one
+    // deleted and made again, or named before it existed) changes what they name: they are
+    // recorded again.
+    void recordNamersOf(const TableRule& named, long long localId);
     void record(Op op);
     Store& store_;
     MergeState& state_;
