@@ -128,11 +128,12 @@ void Store::put(Kind kind, const Json& record) {
     long long id = record.at("id").get<long long>();
     Statement(db_, "INSERT OR REPLACE INTO records (kind, id, body) VALUES (?1, ?2, ?3)").bind(1, kindName(kind)).bind(2, id).bind(3, record.dump()).step();
     Statement(db_, "DELETE FROM deleted_ids WHERE kind = ?1 AND id = ?2").bind(1, kindName(kind)).bind(2, id).step();
+    const bool madeAgain = sqlite3_changes(db_) > 0;
     Statement(db_, "INSERT INTO highest_ids (kind, id) VALUES (?1, ?2) ON CONFLICT (kind) DO UPDATE SET id = max(id, excluded.id)")
         .bind(1, kindName(kind))
         .bind(2, id)
         .step();
-    if (observer_) observer_->stored(kind, record);
+    if (observer_) observer_->stored(kind, record, madeAgain);
 }
 
 long long Store::takeId(Kind kind) {

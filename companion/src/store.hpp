@@ -30,7 +30,8 @@ struct Busy : std::runtime_error {
 class ChangeObserver {
 public:
     virtual ~ChangeObserver() = default;
-    virtual void stored(Kind kind, const Json& record) = 0;
+    // `madeAgain`: stored under the id of a record removed before, which other records may still name.
+    virtual void stored(Kind kind, const Json& record, bool madeAgain) = 0;
     virtual void removed(Kind kind, long long id) = 0;
     virtual void settingSaved(const std::string& key, const Json& value) = 0;
 };

@@ -159,24 +159,25 @@ TEST(FolderSync, ARecordMadeAgainUnderItsOldIdIsReferredToAlikeEverywhere) {
     }
 }
 
-// A task may name one that does not exist yet (a tool may); once that one is made, the name
-// holds, here and on the other devices alike, whether the folder was joined before or after.
-TEST(FolderSync, ADependencyNamedBeforeItsTaskExistsTravelsOnceItDoes) {
-    for (bool joinedFirst : {false, true}) {
-        SCOPED_TRACE(joinedFirst ? "joined first" : "joined after");
+// What a device holds when it joins travels whole, references included: to a task recorded after
+// the one naming it, and to a task deleted before and made again after joining.
+TEST(FolderSync, ReferencesHeldBeforeJoiningTravelWithTheirRecords) {
+    for (bool madeAgainAfterJoining : {false, true}) {
+        SCOPED_TRACE(madeAgainAfterJoining ? "made again after joining" : "named before it was made");
         Folder folder;
         Machine desk(folder.root / "desk"), laptop(folder.root / "laptop");
-        if (joinedFirst) {
-            ASSERT_EQ(desk.sync.join(folder.root / "shared"), "");
-        }
         const long long referring = desk.create("referring")["id"].get<long long>();
-        const long long next = desk.store.nextId(Kind::Task);
-        ASSERT_EQ(desk.api.handle({"PATCH", "/api/tasks/" + std::to_string(referring), Json{{"dependencies", {next}}}.dump()}).status, 200);
-        ASSERT_EQ(desk.create("depended on")["id"], next);
-        if (!joinedFirst) {
-            ASSERT_EQ(desk.sync.join(folder.root / "shared"), "");
+        const long long named = desk.store.nextId(Kind::Task);
+        ASSERT_EQ(desk.api.handle({"PATCH", "/api/tasks/" + std::to_string(referring), Json{{"dependencies", {named}}}.dump()}).status, 200);
+        ASSERT_EQ(desk.create("depended on")["id"], named);
+        if (madeAgainAfterJoining) {
+            ASSERT_EQ(desk.api.handle({"DELETE", "/api/tasks/" + std::to_string(named), ""}).status, 200);
         }
-        desk.sync.syncNow();
+        ASSERT_EQ(desk.sync.join(folder.root / "shared"), "");
+        if (madeAgainAfterJoining) {
+            ASSERT_EQ(desk.api.handle({"POST", "/api/tasks", Json{{"id", named}, {"title", "depended on"}}.dump()}).status, 201);
+            desk.sync.syncNow();
+        }
         ASSERT_EQ(laptop.sync.join(folder.root / "shared"), "");
 
         auto made = recordWhere(laptop.store, Kind::Task, "title", "depended on");

@@ -23,10 +23,11 @@ void Recorder::record(Op op) {
     enqueue(store_, opLine(op));
 }
 
-void Recorder::stored(Kind kind, const Json& record) {
+void Recorder::stored(Kind kind, const Json& record, bool madeAgain) {
     const TableRule* table = tableOf(kind);
     if (!table || !enabled()) return;
-    if (recordChanges(*table, record)) recordNamersOf(*table, record.at("id").get<long long>());
+    // Looking for the records that name it costs a scan: only an id used before can be named already.
+    if (recordChanges(*table, record) && madeAgain) recordNamersOf(*table, record.at("id").get<long long>());
 }
 
 void Recorder::recordNamersOf(const TableRule& named, long long localId) {
