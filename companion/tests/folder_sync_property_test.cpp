@@ -225,8 +225,8 @@ void change(Machine& machine, Network& network, int step) {
     }
 }
 
-// Seeds 1 to 3, or to FOLDER_SYNC_PROPERTY_SEEDS: more seeds reach rarer interleavings. A seed fixes
-// every choice of a run; clock stamps and global ids still differ between runs.
+// Seeds 1 to 3, or to FOLDER_SYNC_PROPERTY_SEEDS. A seed does not fix a run: clock stamps and global
+// ids differ each time, and with them the local ids merged records get, so rare faults need many runs.
 unsigned seedCount() {
     const char* count = std::getenv("FOLDER_SYNC_PROPERTY_SEEDS");
     return count && std::atoi(count) > 0 ? static_cast<unsigned>(std::atoi(count)) : 3u;
