@@ -96,6 +96,14 @@ std::unordered_map<long long, std::string> Store::fieldOfAll(Kind kind, const ch
     return values;
 }
 
+std::vector<Json> Store::naming(Kind kind, const char* path, long long id) {
+    // json_each gives a single value as one row, a list as a row per member.
+    Statement statement(db_,
+                        "SELECT body FROM records WHERE kind = ?1 AND EXISTS (SELECT 1 FROM json_each(body, ?2) WHERE value = ?3) ORDER BY id");
+    statement.bind(1, kindName(kind)).bind(2, std::string(path)).bind(3, id);
+    return rows(statement);
+}
+
 std::optional<Json> Store::openSessionOf(long long taskId) {
     Statement statement(db_,
                         "SELECT body FROM records WHERE kind = 'session' AND json_extract(body, '$.task_id') = ?1 "
@@ -120,11 +128,12 @@ void Store::put(Kind kind, const Json& record) {
     long long id = record.at("id").get<long long>();
     Statement(db_, "INSERT OR REPLACE INTO records (kind, id, body) VALUES (?1, ?2, ?3)").bind(1, kindName(kind)).bind(2, id).bind(3, record.dump()).step();
     Statement(db_, "DELETE FROM deleted_ids WHERE kind = ?1 AND id = ?2").bind(1, kindName(kind)).bind(2, id).step();
+    const bool madeAgain = sqlite3_changes(db_) > 0;
     Statement(db_, "INSERT INTO highest_ids (kind, id) VALUES (?1, ?2) ON CONFLICT (kind) DO UPDATE SET id = max(id, excluded.id)")
         .bind(1, kindName(kind))
         .bind(2, id)
         .step();
-    if (observer_) observer_->stored(kind, record);
+    if (observer_) observer_->stored(kind, record, madeAgain);
 }
 
 long long Store::takeId(Kind kind) {

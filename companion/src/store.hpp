@@ -30,7 +30,8 @@ struct Busy : std::runtime_error {
 class ChangeObserver {
 public:
     virtual ~ChangeObserver() = default;
-    virtual void stored(Kind kind, const Json& record) = 0;
+    // `madeAgain`: stored under the id of a record removed before, which other records may still name.
+    virtual void stored(Kind kind, const Json& record, bool madeAgain) = 0;
     virtual void removed(Kind kind, long long id) = 0;
     virtual void settingSaved(const std::string& key, const Json& value) = 0;
 };
@@ -49,6 +50,9 @@ public:
     void eachAfter(Kind kind, long long afterId, const std::function<bool(Json)>& each);
     // One field (a JSON path such as "$.status") of every record of the kind, as text, by id.
     std::unordered_map<long long, std::string> fieldOfAll(Kind kind, const char* path);
+    // The records of the kind whose field (a JSON path such as "$.dependencies") is `id` or a list
+    // holding it, in id order.
+    std::vector<Json> naming(Kind kind, const char* path, long long id);
     // Sessions without an end, in id order.
     std::vector<Json> openSessions();
     // The sessions of a task, in id order.

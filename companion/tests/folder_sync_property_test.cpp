@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -224,8 +225,15 @@ void change(Machine& machine, Network& network, int step) {
     }
 }
 
+// Seeds 1 to 3, or to FOLDER_SYNC_PROPERTY_SEEDS. A seed does not fix a run: clock stamps and global
+// ids differ each time, and with them the local ids merged records get, so rare faults need many runs.
+unsigned seedCount() {
+    const char* count = std::getenv("FOLDER_SYNC_PROPERTY_SEEDS");
+    return count && std::atoi(count) > 0 ? static_cast<unsigned>(std::atoi(count)) : 3u;
+}
+
 TEST(FolderSyncProperty, DevicesConvergeOnWhatTheirLogsSayWhateverTheDeliveryAndHoweverLateTheyJoin) {
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed = 1; seed <= seedCount(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         fs::path root = fs::temp_directory_path() / ("zandrel-folder-sync-property-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
         fs::remove_all(root);

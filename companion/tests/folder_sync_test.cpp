@@ -101,6 +101,92 @@ TEST(FolderSync, AFolderThatCannotBeWrittenIsNamedAndLosesNothing) {
     EXPECT_EQ(laptop.titles(), std::vector<std::string>{"kept while the folder fails"});
 }
 
+std::optional<Json> recordWhere(Store& store, Kind kind, const char* field, const Json& value) {
+    for (auto& record : store.all(kind))
+        if (record.value(field, Json()) == value) return record;
+    return std::nullopt;
+}
+
+// A record deleted and made again under its old id (as an undo does) is a new record everywhere. What
+// referred to the old id here refers to the new record now, and the other devices must hear so.
+TEST(FolderSync, ARecordMadeAgainUnderItsOldIdIsReferredToAlikeEverywhere) {
+    struct Case {
+        const char* name;
+        // The record deleted and made again, and how it is told apart.
+        const char* collection;
+        Kind kind;
+        const char* label;
+        Json made;
+        // The field of the task referring to it, as the routes take it and as the store keeps it.
+        const char* field;
+        const char* stored;
+        Json (*reference)(long long id);
+    };
+    const Case cases[] = {
+        {"dependency", "tasks", Kind::Task, "title", {{"title", "depended on"}}, "dependencies", "dependencies",
+         [](long long id) { return Json::array({id}); }},
+        {"project", "projects", Kind::Project, "name", {{"name", "holding it"}}, "projectId", "project_id", [](long long id) { return Json(id); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Folder folder;
+        Machine desk(folder.root / "desk"), laptop(folder.root / "laptop");
+        ASSERT_EQ(desk.sync.join(folder.root / "shared"), "");
+        ASSERT_EQ(laptop.sync.join(folder.root / "shared"), "");
+        const std::string collection = std::string("/api/") + each.collection;
+        const long long referred = desk.api.handle({"POST", collection, each.made.dump()}).body["id"].get<long long>();
+        const long long referring = desk.create("referring")["id"].get<long long>();
+        const std::string referringPath = "/api/tasks/" + std::to_string(referring);
+        ASSERT_EQ(desk.api.handle({"PATCH", referringPath, Json{{each.field, each.reference(referred)}}.dump()}).status, 200);
+        desk.sync.syncNow();
+        laptop.sync.syncNow();
+
+        ASSERT_EQ(desk.api.handle({"DELETE", collection + "/" + std::to_string(referred), ""}).status, 200);
+        Json again = each.made;
+        again["id"] = referred;
+        ASSERT_EQ(desk.api.handle({"POST", collection, again.dump()}).status, 201);
+        desk.sync.syncNow();
+        laptop.sync.syncNow();
+
+        // Each device's referring task names the record made again, by that device's own id for it.
+        for (Machine* machine : {&desk, &laptop}) {
+            SCOPED_TRACE(machine == &desk ? "desk" : "laptop");
+            auto made = recordWhere(machine->store, each.kind, each.label, each.made[each.label]);
+            auto task = recordWhere(machine->store, Kind::Task, "title", "referring");
+            ASSERT_TRUE(made && task);
+            EXPECT_EQ((*task)[each.stored], each.reference((*made)["id"].get<long long>()));
+        }
+    }
+}
+
+// What a device holds when it joins travels whole, references included: to a task recorded after
+// the one naming it, and to a task deleted before and made again after joining.
+TEST(FolderSync, ReferencesHeldBeforeJoiningTravelWithTheirRecords) {
+    for (bool madeAgainAfterJoining : {false, true}) {
+        SCOPED_TRACE(madeAgainAfterJoining ? "made again after joining" : "named before it was made");
+        Folder folder;
+        Machine desk(folder.root / "desk"), laptop(folder.root / "laptop");
+        const long long referring = desk.create("referring")["id"].get<long long>();
+        const long long named = desk.store.nextId(Kind::Task);
+        ASSERT_EQ(desk.api.handle({"PATCH", "/api/tasks/" + std::to_string(referring), Json{{"dependencies", {named}}}.dump()}).status, 200);
+        ASSERT_EQ(desk.create("depended on")["id"], named);
+        if (madeAgainAfterJoining) {
+            ASSERT_EQ(desk.api.handle({"DELETE", "/api/tasks/" + std::to_string(named), ""}).status, 200);
+        }
+        ASSERT_EQ(desk.sync.join(folder.root / "shared"), "");
+        if (madeAgainAfterJoining) {
+            ASSERT_EQ(desk.api.handle({"POST", "/api/tasks", Json{{"id", named}, {"title", "depended on"}}.dump()}).status, 201);
+            desk.sync.syncNow();
+        }
+        ASSERT_EQ(laptop.sync.join(folder.root / "shared"), "");
+
+        auto made = recordWhere(laptop.store, Kind::Task, "title", "depended on");
+        auto task = recordWhere(laptop.store, Kind::Task, "title", "referring");
+        ASSERT_TRUE(made && task);
+        EXPECT_EQ((*task)["dependencies"], Json::array({(*made)["id"]}));
+    }
+}
+
 std::vector<fs::path> snapshotsIn(const fs::path& directory) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(directory))

@@ -17,7 +17,7 @@ public:
     // `device` gives this device's id; asked only once something is to be recorded.
     Recorder(Store& store, MergeState& state, std::function<std::string()> device);
 
-    void stored(Kind kind, const Json& record) override;
+    void stored(Kind kind, const Json& record, bool madeAgain) override;
     void removed(Kind kind, long long id) override;
     void settingSaved(const std::string& key, const Json& value) override;
     // Records every difference between the store and the kept state: what changed while no folder
@@ -26,6 +26,11 @@ public:
 
 private:
     bool enabled();
+    // Records where the record differs from the kept state; true when it became a new record.
+    bool recordChanges(const TableRule& table, const Json& record);
+    // A record made again under the local id of a deleted one (an undo does so) is a new record, and
+    // the records here that still name that id name it now: they are recorded again.
+    void recordNamersOf(const TableRule& named, long long localId);
     void record(Op op);
     Store& store_;
     MergeState& state_;
