@@ -42,6 +42,14 @@ describe("LiveSync against a companion server", () => {
     expect(console.log).toHaveBeenCalledWith("[useSync] SSE connected to", `http://localhost:${server.port}/events`);
   });
 
+  it("asks for the snapshot only once the stream is open, so nothing made meanwhile falls between them", async () => {
+    let streamOpen = false;
+    void server.streamOpened().then(() => (streamOpen = true));
+    const asked: boolean[] = [];
+    stop = startLiveSync(server.port, { EventSourceImpl, snapshot: async () => void asked.push(streamOpen) });
+    await vi.waitFor(() => expect(asked).toEqual([true]));
+  });
+
   it("warns with the stream's state when the stream fails, and stops on a failure status", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const refusing = createServer((_, res) => res.writeHead(500).end());

@@ -19,11 +19,13 @@ export interface LiveSyncOptions {
 }
 
 /**
- * Starts the snapshot and opens the stream for `port`; returns the tear-down, which closes the
- * stream. Each time the stream connects (again: the server was restarted or came up late), the
- * server is first asked whether it is this window's companion; its events wait for the answer.
- * Ours: the outbox is delivered and, after a reconnection or a snapshot that gave up, a new
- * snapshot is merged, so changes made meanwhile on either side meet. Another program: its events
+ * Opens the stream for `port`; returns the tear-down, which closes the stream. Each time the
+ * stream connects (again: the server was restarted or came up late), the server is first asked
+ * whether it is this window's companion; its events wait for the answer. Ours: the outbox is
+ * delivered and, on the first connection, after a reconnection or after a snapshot that gave up,
+ * a snapshot is merged, so changes made meanwhile on either side meet. The snapshot is asked for
+ * only once the stream is open: whatever the server holds by then is in it, and whatever comes
+ * later arrives as an event. Another program: its events
  * are dropped, the stream is closed, and the port is looked at again every few seconds.
  */
 export function startLiveSync(port: number, options: LiveSyncOptions = {}): () => void {
@@ -45,7 +47,6 @@ export function startLiveSync(port: number, options: LiveSyncOptions = {}): () =
       if (snapshotNeeded) pull();
     });
   };
-  pull();
   let stream: EventSource | undefined;
   let recheck: ReturnType<typeof setTimeout> | undefined;
   let closed = false;
