@@ -192,7 +192,7 @@ describe("the data folder", () => {
     try {
       const modeOf = (path: string) => (statSync(path).mode & 0o7777).toString(8);
       expect(modeOf(folder)).toBe("700");
-      // The page asks for the id as it starts to sync.
+      // The program makes it as it starts, whether a companion runs or not.
       await waitUntil(() => existsSync(join(folder, "companion.id")) || undefined, "the companion's id");
       expect(modeOf(join(folder, "companion.id"))).toBe("600");
       expect(readFileSync(join(folder, "companion.id"), "utf8")).toMatch(/^[0-9a-f]{32}\n$/);

@@ -132,6 +132,9 @@ void ApplicationBuilder::run(const AppContext& context, bool automation) {
     const auto dirs = storageDirs(g_get_user_data_dir(), g_get_user_cache_dir());
     // The folder holds every record of this user: for this user alone, whichever program made it.
     if (auto error = data_folder::secureFolder(dirs.data); !error.empty()) g_warning("%s", error.c_str());
+    // The companion's id is made now unless the companion made it first, so that both always
+    // name the same one.
+    if (std::string error; data_folder::companionId(dirs.data, error).empty()) g_warning("the companion's id: %s", error.c_str());
     auto instance = claimInstance(dirs.data, automation);
     // This program holds the lock: a temporary file in the folder is from a write that never ended.
     for (const auto& name : backup::removeUnfinishedWrites(dirs.backups)) g_message("removed the unfinished backup %s", name.c_str());

@@ -1,4 +1,6 @@
 import { EventSource as NodeEventSource } from "eventsource";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { companionIdHook } from "../native/companion";
 import { db } from "../store/db";
@@ -83,6 +85,32 @@ describe("with another program on the companion's port", () => {
     expect(requests.map((r) => r.path)).toEqual(["/api/tasks/1", "/api/tasks/2"]);
     expect(foreignCompanionPort()).toBeUndefined();
     await vi.waitFor(async () => expect(await db.outbox.count()).toBe(0));
+  });
+
+  it("notes a port whose stream is refused outright, and opens the stream once its own companion answers", async () => {
+    let ours = false;
+    const streams: number[] = [];
+    const refusing = createServer((req, res) => {
+      if (req.url === "/events") streams.push(Date.now());
+      if (!ours) return res.writeHead(403, { "Content-Type": "application/json" }).end('{"error":"not served"}');
+      if (req.url === "/api/status") return res.writeHead(200, { "Content-Type": "application/json" }).end(JSON.stringify({ instance: ownId }));
+      res.writeHead(200, { "Content-Type": "text/event-stream" }).write(": open\n\n");
+    });
+    await new Promise<void>((r) => refusing.listen(0, "localhost", r));
+    const port = (refusing.address() as AddressInfo).port;
+    try {
+      vi.spyOn(console, "warn").mockImplementation(() => undefined);
+      stop = startLiveSync(port, { EventSourceImpl: NodeEventSource as unknown as typeof EventSource, snapshot: async () => undefined });
+      await vi.waitFor(() => expect(foreignCompanionPort()).toBe(port));
+      ours = true;
+      await vi.waitFor(() => expect(streams.length).toBeGreaterThan(1), { timeout: 15_000 });
+      await vi.waitFor(() => expect(foreignCompanionPort()).toBeUndefined());
+    } finally {
+      stop?.();
+      stop = undefined;
+      refusing.closeAllConnections();
+      await new Promise((r) => refusing.close(r));
+    }
   });
 
   it("takes no snapshot from it", async () => {

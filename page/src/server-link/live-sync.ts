@@ -97,6 +97,13 @@ export function startLiveSync(port: number, options: LiveSyncOptions = {}): () =
       // Whoever answers the reconnection is asked again.
       held = [];
       console.warn("[useSync] SSE error — readyState:", readyStates[source.readyState]);
+      // A stream refused outright (a failure status, or another program that sends no stream) is
+      // not tried again by the browser: the port is asked, which shows whether another program
+      // holds it, and looked at again in a while.
+      if (source.readyState === source.CLOSED && stream === source)
+        void checkCompanion(port).then(() => {
+          if (!closed && stream === source) lookAgain();
+        });
     };
   };
   // A clear queued by an earlier run must be known before the stream's first event.
