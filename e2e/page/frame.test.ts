@@ -343,10 +343,14 @@ describe("timer bar", () => {
   it("pulses the running timer's icon in a few steps a second, and holds it still for reduced motion", async () => {
     const solo: Seed = { tasks: [task(1, { title: "Solo", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 3_000 }] };
     await open("/dashboard", solo);
-    const pulse = () => bar().locator(".pulse-active").evaluate((el) => `${getComputedStyle(el).animationName} ${getComputedStyle(el).animationTimingFunction}`);
-    expect(await pulse()).toBe("pulse-active steps(3, jump-none)");
+    const opacity = () => bar().locator(".pulse-active").evaluate((el) => getComputedStyle(el).opacity);
+    // Dimmed and bright again in steps, and no animation asks the page for a frame meanwhile.
+    await expect.poll(opacity, { timeout: 5000 }).toBe("0.4");
+    await expect.poll(opacity, { timeout: 5000 }).toBe("1");
+    expect(await page.evaluate(() => document.getAnimations().map((a) => (a as CSSAnimation).animationName ?? "an animation"))).toEqual([]);
     await page.emulateMedia({ reducedMotion: "reduce" });
-    expect(await pulse()).toMatch(/^none /);
+    await expect.poll(() => page.evaluate(() => document.documentElement.hasAttribute("data-pulse-step"))).toBe(false);
+    expect(await opacity()).toBe("1");
   });
 
   it("switches to expanded mode with a summary, keeps the mode after a reload, and pads the content", async () => {

@@ -8,6 +8,7 @@ import { AppRoutes } from "./app/AppRoutes";
 import { FrameBoundary } from "./frame/ErrorBoundary";
 import { markFirstFrame } from "./frame/firstFrame";
 import { applyPainting } from "./frame/painting";
+import { startPulseClock } from "./frame/pulse-clock";
 import { prepareAudio } from "./frame/sound/cues";
 import "./frame/global.css";
 
@@ -41,4 +42,5 @@ createRoot(root).render(
   </StrictMode>,
 );
 markFirstFrame();
+startPulseClock();
 prepareAudio();

@@ -77,7 +77,7 @@ export function ActivityLogPage() {
       <header className="flex items-end justify-between gap-4">
         <div>
           <div className="flex items-center gap-2 text-[10px] font-bold tracking-widest uppercase" style={{ color: secondaryText }}>
-            <span aria-hidden className="size-2 animate-pulse bg-secondary" />
+            <span aria-hidden className="size-2 pulse-soft bg-secondary" />
             System Log
           </div>
           <h1 className="text-4xl font-black tracking-tighter uppercase">
@@ -111,7 +111,7 @@ export function ActivityLogPage() {
           <div ref={sentinel} className="h-px" />
           {remaining > 0 && (
             <p className="mt-4 flex items-center gap-2 pl-12 text-xs text-muted-foreground">
-              <Icon name="more_horiz" size={16} className="animate-pulse" />
+              <Icon name="more_horiz" size={16} className="pulse-soft" />
               Loading more · {remaining} remaining
             </p>
           )}

@@ -19,7 +19,7 @@ export function ScreenHeader({ first, second, subtitle, label, children }: { fir
         </div>
         <div className="flex items-center gap-2">
           <span className="relative flex size-2">
-            <span className="absolute inline-flex size-full animate-ping rounded-full bg-[#00fbfb] opacity-75" />
+            <span className="absolute inline-flex size-full pulse-ping rounded-full bg-[#00fbfb] opacity-75" />
             <span className="relative inline-flex size-2 rounded-full bg-[#00fbfb]" />
           </span>
           {children}

@@ -36,7 +36,7 @@ const createTaskLink = "bg-primary px-4 py-2 text-xs font-black tracking-widest 
 
 function Loading() {
   return (
-    <div data-slot="project-loading" className="flex animate-pulse flex-col gap-4 p-8">
+    <div data-slot="project-loading" className="flex pulse-soft flex-col gap-4 p-8">
       <div className="h-4 w-32 bg-muted" />
       <div className="h-10 w-2/3 bg-muted" />
       <div className="grid grid-cols-3 gap-4">
@@ -221,7 +221,7 @@ function ProjectView({ project }: { project: Stored<Project> }) {
           >
             <ProjectTaskLinker projectId={project.id} projectTasks={tasks} />
             {tasksResult.status === "pending" ? (
-              <div className="flex animate-pulse flex-col gap-4">
+              <div className="flex pulse-soft flex-col gap-4">
                 {[0, 1, 2].map((i) => (
                   <div key={i} data-slot="roster-loading" className="h-32 bg-muted" />
                 ))}

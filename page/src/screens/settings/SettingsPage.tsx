@@ -234,7 +234,7 @@ function CurrentPreviewCard({ card, values }: { card: PreviewCard; values: Edite
         Aug 24
       </div>
       <span className="flex items-center gap-2 text-[10px] uppercase" style={{ color: readableText(card.color) }}>
-        <span aria-hidden className="size-2 animate-pulse" style={{ background: card.color }} />
+        <span aria-hidden className="size-2 pulse-soft" style={{ background: card.color }} />
         Kinetic Active
       </span>
     </div>

@@ -56,7 +56,7 @@ export function DashboardPage() {
           {title}
           <p className="flex items-center gap-2 text-[10px] tracking-widest text-muted-foreground uppercase">
             <span className="relative flex size-2">
-              <span className="absolute inline-flex size-full animate-ping rounded-full bg-tertiary opacity-75" />
+              <span className="absolute inline-flex size-full pulse-ping rounded-full bg-tertiary opacity-75" />
               <span className="relative inline-flex size-2 rounded-full bg-tertiary" />
             </span>
             System nominal

@@ -30,7 +30,7 @@ const cardLabel = "text-[10px] font-bold tracking-widest text-muted-foreground u
 
 function Loading() {
   return (
-    <div data-slot="task-loading" className="flex animate-pulse flex-col gap-4 p-8">
+    <div data-slot="task-loading" className="flex pulse-soft flex-col gap-4 p-8">
       <div className="h-4 w-32 bg-muted" />
       <div className="h-10 w-2/3 bg-muted" />
       <div className="grid grid-cols-4 gap-4">
