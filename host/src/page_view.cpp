@@ -122,9 +122,13 @@ GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction*, gpointer) no
 }
 
 // Tells the page, before its first script, whether the window is painted on a GPU or in software.
+// In software the page is painted without compositing: a change then repaints only itself, where
+// compositing would have the GL emulator compose the whole window again at every change (a pulse
+// a few times a second cost a fifth of a core so).
 void markPainting(WebKitWebView* view, WebKitSettings* settings) {
     bool never = webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
     auto painting = paintingOf(currentPaintingFacts(never));
+    if (painting == Painting::Software) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_debug("the page is painted %s", painting == Painting::Software ? "in software" : "on a GPU");
     auto source = paintingScript(painting);
     auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
