@@ -359,6 +359,25 @@ describe("task detail", () => {
     expect(await page.locator("[data-relation=blocked-by]").innerText()).toContain("Open prerequisite");
   });
 
+  it("draws the dependency candidates as their box is scrolled or walked by keyboard, up to the last", async () => {
+    const many = Array.from({ length: 300 }, (_, i) => task(i + 2, { title: `Candidate ${String(i + 2).padStart(3, "0")}` }));
+    await open("/tasks/1", { tasks: [task(1, { title: "Main" }), ...many] });
+    const picker = page.getByRole("list", { name: "Tasks to depend on" });
+    await picker.getByRole("button").first().waitFor();
+    expect(await picker.getByRole("button").count()).toBeLessThan(100);
+    // Tab from the filter along the rows, past those drawn at first.
+    await page.getByLabel("Filter tasks").focus();
+    for (let i = 0; i < 45; i++) await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toContain("Candidate 046");
+    // Scrolling the box to its end, again and again, reaches the last candidate.
+    await expect
+      .poll(async () => {
+        await picker.evaluate((box) => box.scrollTo(0, box.scrollHeight));
+        return picker.getByRole("button", { name: /Candidate 301/ }).count();
+      })
+      .toBe(1);
+  });
+
   it("adds and removes links and tags; unsafe addresses are never followable", async () => {
     await open("/tasks/1", detailRecords);
     const address = page.getByRole("textbox", { name: "Link address" });

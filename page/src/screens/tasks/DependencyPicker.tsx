@@ -1,8 +1,7 @@
-import { memo, useCallback, useDeferredValue, useMemo, useState } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useState, type UIEvent } from "react";
 import { Icon } from "../../frame/kit/Icon";
 import { cn } from "../../frame/kit/cn";
 import { primaryText } from "../../frame/kit/readable-color";
-import { useGrowingCount } from "../../frame/useGrowingCount";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveTasks } from "../../store/queries";
 import type { Id, Stored, Task } from "../../store/types";
@@ -69,10 +68,23 @@ export const DependencyPicker = memo(function DependencyPicker({ selected, onCha
   );
 });
 
+/** Rows drawn at first (the box shows about five), and how many more each time its end comes near. */
+const rowsAtFirst = 30;
+const rowsPerStep = 60;
+
+/**
+ * The candidates, drawn as the box is scrolled: thousands of rows would cost the screen's first
+ * frames for a box that shows five. Moving the focus along the rows scrolls the box too, so the
+ * keyboard reaches every row.
+ */
 const PickerList = memo(function PickerList({ listed, selected, toggle }: { listed: Stored<Task>[]; selected: readonly Id[]; toggle(id: Id): void }) {
-  const drawn = useGrowingCount(listed.length);
+  const [drawn, setDrawn] = useState(rowsAtFirst);
+  const drawMoreNearEnd = (event: UIEvent<HTMLUListElement>) => {
+    const box = event.currentTarget;
+    if (drawn < listed.length && box.scrollTop + 2 * box.clientHeight >= box.scrollHeight) setDrawn(drawn + rowsPerStep);
+  };
   return (
-    <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on">
+    <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on" onScroll={drawMoreNearEnd}>
       {listed.length === 0 ? (
         <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
       ) : (
@@ -82,8 +94,8 @@ const PickerList = memo(function PickerList({ listed, selected, toggle }: { list
   );
 });
 
-// Memoised, so each frame of a growing list draws only its new rows; rows out of the list's view
-// skip layout and paint.
+// Memoised, so drawing more rows draws only the new ones; rows out of the list's view skip layout
+// and paint.
 const PickerRow = memo(function PickerRow({ task, isSelected, toggle }: { task: Stored<Task>; isSelected: boolean; toggle(id: Id): void }) {
   return (
     <li className="[contain-intrinsic-size:auto_2.25rem] [content-visibility:auto]">
