@@ -1,27 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { motionView } from "../test/motion-view";
 import { pulses, startPulseClock, stepAt } from "./pulse-clock";
-
-/** A window whose reduced-motion preference and visibility the test sets. */
-function viewWith(reduce: boolean) {
-  const listeners = new Set<() => void>();
-  const query = {
-    matches: reduce,
-    addEventListener: (_: string, listener: () => void) => listeners.add(listener),
-    removeEventListener: (_: string, listener: () => void) => listeners.delete(listener),
-  };
-  const page = { hidden: false };
-  const view = { matchMedia: () => query, document: page, setTimeout: window.setTimeout.bind(window), clearTimeout: window.clearTimeout.bind(window) };
-  return {
-    view: view as unknown as Window,
-    page,
-    listeners,
-    prefer(next: boolean) {
-      query.matches = next;
-      listeners.forEach((listener) => listener());
-    },
-  };
-}
 
 const [pulse, ping] = pulses as [(typeof pulses)[number], (typeof pulses)[number]];
 const steps = (root: HTMLElement) => [root.getAttribute(pulse.attribute), root.getAttribute(ping.attribute)];
@@ -36,7 +16,7 @@ describe("the pulse clock", () => {
 
   it("steps each pulse through its period on time", () => {
     const root = document.createElement("div");
-    const stop = startPulseClock(root, viewWith(false).view);
+    const stop = startPulseClock(root, motionView(false).view);
     const seen = [steps(root)];
     for (let i = 0; i < 8; i++) {
       vi.advanceTimersByTime(250);
@@ -62,7 +42,7 @@ describe("the pulse clock", () => {
 
   it("changes nothing while the page is hidden, and holds every pulse still with reduced motion", () => {
     const root = document.createElement("div");
-    const { view, page, prefer, listeners } = viewWith(false);
+    const { view, page, prefer, listeners } = motionView(false);
     const stop = startPulseClock(root, view);
     page.hidden = true;
     vi.advanceTimersByTime(500);

@@ -1,25 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { motionView } from "../test/motion-view";
 import { blinkCursor, blinkHalfMs, blinkTimeoutMs } from "./cursor-blink";
-
-/** A window whose reduced-motion preference the test sets and changes. */
-function viewWith(reduce: boolean) {
-  const listeners = new Set<() => void>();
-  const query = {
-    matches: reduce,
-    addEventListener: (_: string, listener: () => void) => listeners.add(listener),
-    removeEventListener: (_: string, listener: () => void) => listeners.delete(listener),
-  };
-  const view = { matchMedia: () => query, setInterval: window.setInterval.bind(window), clearInterval: window.clearInterval.bind(window) };
-  return {
-    view: view as unknown as Window,
-    listeners,
-    prefer(next: boolean) {
-      query.matches = next;
-      listeners.forEach((listener) => listener());
-    },
-  };
-}
 
 const hidden = (host: HTMLElement) => host.hasAttribute("data-cursor-off");
 
@@ -29,7 +11,7 @@ describe("the console cursor's blink", () => {
 
   it("hides and shows the cursor every half period, and starts shown again on restart", () => {
     const host = document.createElement("div");
-    const blink = blinkCursor(host, viewWith(false).view);
+    const blink = blinkCursor(host, motionView(false).view);
     const seen = [hidden(host)];
     for (let i = 0; i < 4; i++) {
       vi.advanceTimersByTime(blinkHalfMs);
@@ -56,7 +38,7 @@ describe("the console cursor's blink", () => {
 
   it("stops blinking with the cursor shown after a while without typing, and blinks again on restart", () => {
     const host = document.createElement("div");
-    const blink = blinkCursor(host, viewWith(false).view);
+    const blink = blinkCursor(host, motionView(false).view);
     vi.advanceTimersByTime(blinkTimeoutMs - blinkHalfMs);
     blink.restart();
     // The pause counts from the last restart.
@@ -73,7 +55,7 @@ describe("the console cursor's blink", () => {
 
   it("keeps the cursor shown with reduced motion, and follows a change of the preference", () => {
     const host = document.createElement("div");
-    const { view, prefer, listeners } = viewWith(true);
+    const { view, prefer, listeners } = motionView(true);
     const blink = blinkCursor(host, view);
     vi.advanceTimersByTime(blinkHalfMs * 5);
     expect(hidden(host)).toBe(false);
