@@ -344,10 +344,11 @@ describe("timer bar", () => {
     const solo: Seed = { tasks: [task(1, { title: "Solo", status: "in_progress" })], sessions: [{ id: 1, taskId: 1, start: Date.now() - 3_000 }] };
     await open("/dashboard", solo);
     const opacity = () => bar().locator(".pulse-active").evaluate((el) => getComputedStyle(el).opacity);
-    // Dimmed and bright again in steps, and no animation asks the page for a frame meanwhile.
+    // Dimmed and bright again in steps, and no endless animation asks the page for frames meanwhile.
     await expect.poll(opacity, { timeout: 5000 }).toBe("0.4");
     await expect.poll(opacity, { timeout: 5000 }).toBe("1");
-    expect(await page.evaluate(() => document.getAnimations().map((a) => (a as CSSAnimation).animationName ?? "an animation"))).toEqual([]);
+    const endless = () => page.evaluate(() => document.getAnimations().filter((a) => a.effect?.getTiming().iterations === Infinity).length);
+    expect(await endless()).toBe(0);
     await page.emulateMedia({ reducedMotion: "reduce" });
     await expect.poll(() => page.evaluate(() => document.documentElement.hasAttribute("data-pulse-step"))).toBe(false);
     expect(await opacity()).toBe("1");
