@@ -25,8 +25,8 @@ export interface LiveSyncOptions {
  * delivered and, on the first connection, after a reconnection or after a snapshot that gave up,
  * a snapshot is merged, so changes made meanwhile on either side meet. The snapshot is asked for
  * only once the stream is open: whatever the server holds by then is in it, and whatever comes
- * later arrives as an event. Another program: its events
- * are dropped, the stream is closed, and the port is looked at again every few seconds.
+ * later arrives as an event. Another program: its events are dropped, the stream is closed, and
+ * the port is looked at again every few seconds.
  */
 export function startLiveSync(port: number, options: LiveSyncOptions = {}): () => void {
   const address = `${serverBaseUrl(port)}/events`;
