@@ -1,24 +1,24 @@
-import { lazy, Suspense } from "react";
 import { Navigate, Route, Routes } from "react-router";
 import { useLiveSync } from "../server-link/useLiveSync";
 import { ServerSupervisor } from "../server-link/ServerSupervisor";
 import { AppLayout } from "./AppLayout";
+import { lazyComponent } from "../frame/lazy-component";
 import { NotFoundPage } from "../frame/NotFoundPage";
 import { DashboardPage } from "../screens/tasks/DashboardPage";
 
 // Every screen but the dashboard is loaded when first opened: the start needs only the frame and the dashboard.
-const NewTaskPage = lazy(() => import("../screens/tasks/NewTaskPage").then((m) => ({ default: m.NewTaskPage })));
-const TaskDetailPage = lazy(() => import("../screens/tasks/TaskDetailPage").then((m) => ({ default: m.TaskDetailPage })));
-const BulkCreatePage = lazy(() => import("../screens/tasks/BulkCreatePage").then((m) => ({ default: m.BulkCreatePage })));
-const ProjectsPage = lazy(() => import("../screens/projects/ProjectsPage").then((m) => ({ default: m.ProjectsPage })));
-const NewProjectPage = lazy(() => import("../screens/projects/NewProjectPage").then((m) => ({ default: m.NewProjectPage })));
-const ProjectDetailPage = lazy(() => import("../screens/projects/ProjectDetailPage").then((m) => ({ default: m.ProjectDetailPage })));
-const AnalyticsPage = lazy(() => import("../screens/analytics/AnalyticsPage").then((m) => ({ default: m.AnalyticsPage })));
-const TimelinePage = lazy(() => import("../screens/analytics/TimelinePage").then((m) => ({ default: m.TimelinePage })));
-const ActivityLogPage = lazy(() => import("../screens/activity/ActivityLogPage").then((m) => ({ default: m.ActivityLogPage })));
-const ArchivePage = lazy(() => import("../screens/archive/ArchivePage").then((m) => ({ default: m.ArchivePage })));
-const SettingsPage = lazy(() => import("../screens/settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
-const DependencyGraphPage = lazy(() => import("../screens/graph/DependencyGraphPage").then((m) => ({ default: m.DependencyGraphPage })));
+const NewTaskPage = lazyComponent(() => import("../screens/tasks/NewTaskPage").then((m) => m.NewTaskPage));
+const TaskDetailPage = lazyComponent(() => import("../screens/tasks/TaskDetailPage").then((m) => m.TaskDetailPage));
+const BulkCreatePage = lazyComponent(() => import("../screens/tasks/BulkCreatePage").then((m) => m.BulkCreatePage));
+const ProjectsPage = lazyComponent(() => import("../screens/projects/ProjectsPage").then((m) => m.ProjectsPage));
+const NewProjectPage = lazyComponent(() => import("../screens/projects/NewProjectPage").then((m) => m.NewProjectPage));
+const ProjectDetailPage = lazyComponent(() => import("../screens/projects/ProjectDetailPage").then((m) => m.ProjectDetailPage));
+const AnalyticsPage = lazyComponent(() => import("../screens/analytics/AnalyticsPage").then((m) => m.AnalyticsPage));
+const TimelinePage = lazyComponent(() => import("../screens/analytics/TimelinePage").then((m) => m.TimelinePage));
+const ActivityLogPage = lazyComponent(() => import("../screens/activity/ActivityLogPage").then((m) => m.ActivityLogPage));
+const ArchivePage = lazyComponent(() => import("../screens/archive/ArchivePage").then((m) => m.ArchivePage));
+const SettingsPage = lazyComponent(() => import("../screens/settings/SettingsPage").then((m) => m.SettingsPage));
+const DependencyGraphPage = lazyComponent(() => import("../screens/graph/DependencyGraphPage").then((m) => m.DependencyGraphPage));
 
 /** Every path and its screen (the router ranks tasks/new before tasks/:id). */
 const screens: Record<string, React.ComponentType> = {
@@ -49,11 +49,7 @@ export function AppRoutes() {
             <Route
               key={path}
               path={path}
-              element={
-                <Suspense fallback={null}>
-                  <Screen />
-                </Suspense>
-              }
+              element={<Screen />}
             />
           ))}
           <Route path="*" element={<NotFoundPage />} />

@@ -1,9 +1,10 @@
-import { lazy, Suspense, useRef, type KeyboardEvent } from "react";
+import { useRef, type KeyboardEvent } from "react";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../frame/kit/dialog";
 import { Icon } from "../frame/kit/Icon";
+import { lazyComponent } from "../frame/lazy-component";
 import { terminalData } from "./early-keys";
 
-const TerminalConsole = lazy(() => import("./TerminalConsole"));
+const TerminalConsole = lazyComponent(() => import("./TerminalConsole").then((m) => m.default));
 
 /** The terminal's window over any screen. Closing it discards the console; only the history stays. */
 export function TerminalDialog({ open, onOpenChange }: { open: boolean; onOpenChange(open: boolean): void }) {
@@ -42,9 +43,7 @@ export function TerminalDialog({ open, onOpenChange }: { open: boolean; onOpenCh
           <span className="text-[9px] text-muted-foreground">ESC to close · Ctrl+K to toggle</span>
         </div>
         <div className="min-h-0 flex-1">
-          <Suspense fallback={null}>
-            <TerminalConsole onClose={() => onOpenChange(false)} takeEarlyInput={takeEarlyInput} />
-          </Suspense>
+          <TerminalConsole onClose={() => onOpenChange(false)} takeEarlyInput={takeEarlyInput} />
         </div>
       </DialogContent>
     </Dialog>
