@@ -1,8 +1,9 @@
 // Task screens in the real program under WebKitWebDriver, with 2,000 tasks, 20,000 sessions and
 // 5 running timers: the dashboard drawn after a page load and after an in-app navigation, and
 // the task detail of a task with 1,000 sessions after a page load and after an in-app navigation;
-// then the dashboard after a page load with 10,000 tasks and 200,000 sessions. It prints figures
-// and asserts nothing.
+// then the dashboard after a page load with 10,000 tasks and 200,000 sessions. Each time is read
+// from the page's own clock at the first frame that shows the screen, so WebDriver's round trips
+// do not count. It prints figures and asserts nothing.
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -15,29 +16,40 @@ import { medianFigure, printFigure, printHeading } from "./figures";
 const cards = "[data-slot=task-card]";
 const timeline = "section[aria-label='Session Timeline'] li";
 
-const drawn = (session: WebDriverSession, selector: string) =>
-  waitUntil(() => session.execute<boolean>(`return !!document.querySelector(arguments[0]) || null`, selector).then((v) => v ?? undefined), selector, 60_000);
+/**
+ * In the page: calls `done` with the page's clock at the first frame in which arguments[0] shows
+ * (the milliseconds since the document's navigation started).
+ */
+const shownScript = `
+  const done = arguments[arguments.length - 1];
+  const frame = () => (document.querySelector(arguments[0]) ? done(performance.now()) : requestAnimationFrame(frame));
+  frame();`;
 
-/** Milliseconds from a page load of `path` until `selector` shows: the first load warms up, the next five count. */
+/** Milliseconds from a page load of `path` until `selector` shows, by the page's own clock: the first load warms up, the next five count. */
 async function pageLoads(session: WebDriverSession, path: string, selector: string) {
   const loads: number[] = [];
   for (let run = 0; run < 6; run++) {
-    const start = Date.now();
     await session.navigate(`zandrel://localhost${path}`);
-    await drawn(session, selector);
-    if (run > 0) loads.push(Date.now() - start);
+    const shown = await session.executeAsync<number>(shownScript, selector);
+    if (run > 0) loads.push(shown);
   }
   return loads;
 }
 
-/** Milliseconds from a router navigation, started on the projects screen, until `selector` shows. */
+/** Milliseconds from a router navigation, started on the projects screen, until `selector` shows in a frame. */
 async function inApp(session: WebDriverSession, path: string, selector: string) {
   await session.navigate("zandrel://localhost/projects");
-  await drawn(session, "h1");
-  const start = Date.now();
-  await session.execute(`history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate")); return null`, path);
-  await drawn(session, selector);
-  return Date.now() - start;
+  await session.executeAsync(shownScript, "h1");
+  return session.executeAsync<number>(
+    `const done = arguments[arguments.length - 1];
+     const start = performance.now();
+     history.pushState({}, "", arguments[0]);
+     dispatchEvent(new PopStateEvent("popstate"));
+     const frame = () => (document.querySelector(arguments[1]) ? done(performance.now() - start) : requestAnimationFrame(frame));
+     requestAnimationFrame(frame);`,
+    path,
+    selector,
+  );
 }
 
 async function withProgram(name: DataSetName, measure: (session: WebDriverSession) => Promise<void>) {
