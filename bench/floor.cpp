@@ -1,5 +1,7 @@
 // The floor of the start-up benchmark: a bare WebKitGTK window that loads a one-line page from a
 // custom scheme, with the same first-frame mark and the same WebDriver hook as the real program.
+// Built with FLOOR_WITHOUT_COMPOSITING it paints without compositing, as the program does where it
+// paints in software.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(context, "floor", onRequest, nullptr, nullptr);
     WebKitWebView* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", TRUE, nullptr));
+#ifdef FLOOR_WITHOUT_COMPOSITING
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+#endif
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), view);
 

@@ -20,6 +20,8 @@ import { printFigure, printHeading } from "./figures";
 
 const runs = Number(process.env.BENCH_RUNS ?? 7);
 const floorProgram = `${hostBuildDir}/bench_floor`;
+/** The bare window painted without compositing, as the program paints here when there is no GPU. */
+const softwareFloorProgram = `${hostBuildDir}/bench_floor_software`;
 
 /** When the page painted the frame it marked `mark`, in epoch milliseconds. */
 async function markEpochMs(session: WebDriverSession, mark: string) {
@@ -70,27 +72,33 @@ async function main() {
   const empty = mkdtempSync(join(tmpdir(), "zandrel-bench-"));
   const loaded = mkdtempSync(join(tmpdir(), "zandrel-bench-data-"));
   /** Start-up and memory of `ours` beside the bare window's, in the same run. */
-  const compare = (name: string, ours: Result[], floor: Result[], goals: { startup: string; memory: string }) => {
+  const compare = (name: string, ours: Result[], floor: Result[], softwareFloor: Result[], goals: { startup: string; memory: string }) => {
     const of = (list: Result[], pick: (r: Result) => number) => median(list.map(pick));
     const startup = (r: Result) => r.startupMs;
     const memory = (r: Result) => r.memoryKiB / 1024;
+    const extra = (reference: Result[]) => { const mib = of(ours, memory) - of(reference, memory); return `${mib < 0 ? "−" : "+"}${Math.abs(mib).toFixed(0)} MiB`; };
     printFigure({ label: `${name}: start-up`, value: of(ours, startup), unit: "ms", reference: of(floor, startup), goal: goals.startup });
-    const extra = of(ours, memory) - of(floor, memory);
-    printFigure({ label: `${name}: memory (+${extra.toFixed(0)} MiB)`, value: of(ours, memory), unit: "MiB", reference: of(floor, memory), goal: goals.memory });
+    printFigure({ label: `${name}: memory (${extra(floor)})`, value: of(ours, memory), unit: "MiB", reference: of(floor, memory), goal: goals.memory });
+    printFigure({ label: `  against a bare window without compositing: start-up`, value: of(ours, startup), unit: "ms", reference: of(softwareFloor, startup) });
+    printFigure({ label: `  against a bare window without compositing: memory (${extra(softwareFloor)})`, value: of(ours, memory), unit: "MiB", reference: of(softwareFloor, memory) });
   };
   let driver = await startWebDriver(homeFor(empty));
   try {
-    const [zandrel, floor] = await series(driver, [{ program: webdriverProgram }, { program: floorProgram }]);
+    const [zandrel, floor, softwareFloor] = await series(driver, [{ program: webdriverProgram }, { program: floorProgram }, { program: softwareFloorProgram }]);
     printHeading(`start-up to a painted frame and memory (PSS) (median of ${runs} runs, process clock ±10 ms)`);
-    compare("empty, first frame", zandrel!, floor!, { startup: "≤ 1.10×", memory: "≤ +40 MiB" });
+    compare("empty, first frame", zandrel!, floor!, softwareFloor!, { startup: "≤ 1.10×", memory: "≤ +40 MiB" });
     await driver.stop();
 
     driver = await startWebDriver(homeFor(loaded));
     const filling = await driver.newSession(webdriverProgram);
     await fillDatabase(filling, "2k");
     await filling.close();
-    const [withData, floorAgain] = await series(driver, [{ program: webdriverProgram, mark: firstCardsMark }, { program: floorProgram }]);
-    compare("2k/20k, first cards", withData!, floorAgain!, { startup: "≤ 1.3×", memory: "≤ +60 MiB" });
+    const [withData, floorAgain, softwareFloorAgain] = await series(driver, [
+      { program: webdriverProgram, mark: firstCardsMark },
+      { program: floorProgram },
+      { program: softwareFloorProgram },
+    ]);
+    compare("2k/20k, first cards", withData!, floorAgain!, softwareFloorAgain!, { startup: "≤ 1.3×", memory: "≤ +60 MiB" });
   } finally {
     await driver.stop();
     rmSync(empty, { recursive: true, force: true });
