@@ -1,4 +1,4 @@
-import { memo, useCallback, useDeferredValue, useMemo, useState, type UIEvent } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useState, type FocusEvent, type UIEvent } from "react";
 import { Icon } from "../../frame/kit/Icon";
 import { cn } from "../../frame/kit/cn";
 import { primaryText } from "../../frame/kit/readable-color";
@@ -72,19 +72,27 @@ export const DependencyPicker = memo(function DependencyPicker({ selected, onCha
 const rowsAtFirst = 30;
 const rowsPerStep = 60;
 
+/** How close to the last drawn row the focus may come before more are drawn. */
+const rowsAheadOfFocus = 10;
+
 /**
  * The candidates, drawn as the box is scrolled: thousands of rows would cost the screen's first
- * frames for a box that shows five. Moving the focus along the rows scrolls the box too, so the
- * keyboard reaches every row.
+ * frames for a box that shows five. The focus moving near the last drawn row draws more at once,
+ * before the next key, so walking the rows by keyboard never leaves the box early.
  */
 const PickerList = memo(function PickerList({ listed, selected, toggle }: { listed: Stored<Task>[]; selected: readonly Id[]; toggle(id: Id): void }) {
   const [drawn, setDrawn] = useState(rowsAtFirst);
+  const drawMore = () => drawn < listed.length && setDrawn(drawn + rowsPerStep);
   const drawMoreNearEnd = (event: UIEvent<HTMLUListElement>) => {
     const box = event.currentTarget;
-    if (drawn < listed.length && box.scrollTop + 2 * box.clientHeight >= box.scrollHeight) setDrawn(drawn + rowsPerStep);
+    if (box.scrollTop + 2 * box.clientHeight >= box.scrollHeight) drawMore();
+  };
+  const drawMoreAheadOfFocus = (event: FocusEvent<HTMLUListElement>) => {
+    const row = (event.target as Element).closest("li");
+    if (row && [...event.currentTarget.children].indexOf(row) >= drawn - rowsAheadOfFocus) drawMore();
   };
   return (
-    <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on" onScroll={drawMoreNearEnd}>
+    <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on" onScroll={drawMoreNearEnd} onFocus={drawMoreAheadOfFocus}>
       {listed.length === 0 ? (
         <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
       ) : (

@@ -1,5 +1,5 @@
 import { shownProjectColor } from "../../store/project-color";
-import { useId, useState, type ComponentProps } from "react";
+import { useId, useRef, useState, type ComponentProps } from "react";
 import { Link, useNavigate } from "react-router";
 import { formatDuration } from "../../time/format";
 import { canTransition, formatStatusLabel, statusColor } from "../../engine/status";
@@ -51,6 +51,9 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
   const [menuUsed, setMenuUsed] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  // The delete dialog opens once the menu has finished closing: while the menu's closing animation
+  // ran beside the open dialog, an Escape could reach the closing menu and leave the dialog open.
+  const confirmAfterMenu = useRef(false);
   // Named by its title (a link to the task, the card's one tab stop); the status, project and time describe it.
   const ids = { title: useId(), status: useId(), details: useId() };
   const act = (action: () => Promise<void>) => {
@@ -85,7 +88,15 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
                 <PopoverTrigger asChild>
                   <MenuButton title={task.title} />
                 </PopoverTrigger>
-                <PopoverContent align="end" className="w-48 p-1">
+                <PopoverContent
+                  align="end"
+                  className="w-48 p-1"
+                  onCloseAutoFocus={() => {
+                    if (!confirmAfterMenu.current) return;
+                    confirmAfterMenu.current = false;
+                    setConfirming(true);
+                  }}
+                >
                   <p className="px-2 py-1 text-[10px] tracking-widest text-muted-foreground uppercase">Set Status</p>
                   {taskStatuses.map((status) => (
                     <button
@@ -118,8 +129,8 @@ export function TaskCard({ task, className }: { task: Stored<Task>; className?: 
                     type="button"
                     className={cn(menuRow, "text-destructive")}
                     onClick={() => {
+                      confirmAfterMenu.current = true;
                       setMenuOpen(false);
-                      setConfirming(true);
                     }}
                   >
                     <Icon name="delete" size={16} />
