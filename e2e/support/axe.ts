@@ -9,6 +9,8 @@ export const wcagTags = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]
  * default), or everywhere but `exclude`.
  */
 export async function axeFindings(page: Page, region: { include: string } | { exclude: string } = { include: "[data-slot=content]" }): Promise<string[]> {
+  // A dialog or toast still fading or zooming in has not reached the colours it is seen in.
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity));
   const builder = new AxeBuilder({ page }).options({
     runOnly: { type: "tag", values: wcagTags },
     // axe ships this WCAG 2.1 rule as experimental, which the tags alone leave out.
