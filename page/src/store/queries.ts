@@ -2,7 +2,7 @@
 import { dateTime } from "../time/format";
 import type { RunningTotal } from "../time/running-total";
 import { db } from "./db";
-import { runningTotalOf } from "./session-totals";
+import { allSessions, runningTotalOf } from "./session-totals";
 import type { ActivityLog, AppNotification, Id, Project, Session, Stored, Task, TaskStatus } from "./types";
 
 export interface TaskFilter {
@@ -110,6 +110,40 @@ export async function liveOpenSessions(): Promise<Stored<Session>[]> {
 /** The task's time from its kept totals: its closed sessions' total and the starts of its open ones. */
 export async function liveTaskTime(taskId: Id | undefined): Promise<RunningTotal> {
   return runningTotalOf(isRecordId(taskId) ? await db.sessionTotals.get(taskId) : undefined);
+}
+
+/**
+ * Each project's time from the kept totals, whatever the number of its tasks and sessions: the
+ * closed time of its row in `timeTotals`, and the starts of the open sessions of its tasks, found
+ * through the tasks that run. Projects without time have no entry.
+ */
+export async function liveProjectTimes(): Promise<Map<Id, RunningTotal>> {
+  const [times, open] = await Promise.all([db.timeTotals.toArray(), openStartsByProject()]);
+  const totals = new Map<Id, RunningTotal>();
+  for (const { key, closed } of times) if (key !== allSessions) totals.set(key, { closed, openStarts: [] });
+  for (const [projectId, openStarts] of open) totals.set(projectId, { closed: totals.get(projectId)?.closed ?? 0, openStarts });
+  return totals;
+}
+
+/** One project's time, as `liveProjectTimes` gives it; no time is `noTime`. */
+export async function liveProjectTime(projectId: Id): Promise<RunningTotal> {
+  const [row, open] = await Promise.all([db.timeTotals.get(projectId), openStartsByProject()]);
+  return { closed: row?.closed ?? 0, openStarts: open.get(projectId) ?? [] };
+}
+
+/** The starts of the open sessions by their task's project (tasks without one are left out). */
+async function openStartsByProject(): Promise<Map<Id, number[]>> {
+  const running = await db.sessionTotals.where("running").equals(1).toArray();
+  if (running.length === 0) return new Map();
+  const owners = (await db.tasks.bulkGet(running.map((row) => row.taskId))) as (Task | undefined)[];
+  const starts = new Map<Id, number[]>();
+  running.forEach((row, i) => {
+    const projectId = owners[i]?.projectId;
+    // The kept project rows count only tasks whose project is a number.
+    if (typeof projectId !== "number" || Number.isNaN(projectId)) return;
+    starts.set(projectId, [...(starts.get(projectId) ?? []), ...runningTotalOf(row).openStarts]);
+  });
+  return starts;
 }
 
 // Newest first is the `createdAt` index read backwards: descending time, ties by higher id.

@@ -1,25 +1,10 @@
 import { formatClock } from "../../time/format";
-import { noTime, type RunningTotal } from "../../time/running-total";
+import { noTime } from "../../time/running-total";
 import { RunningTime } from "../../frame/RunningTime";
-import { db } from "../../store/db";
 import { useLive, valueOr } from "../../store/live";
+import { liveProjectTime } from "../../store/queries";
 import { tertiaryText } from "../../frame/kit/readable-color";
-import { runningTotalOf } from "../../store/session-totals";
 import type { Id } from "../../store/types";
-
-/** The project's time: the kept totals of its tasks, added up. */
-async function liveProjectTime(projectId: Id): Promise<RunningTotal> {
-  const taskIds = (await db.tasks.where("projectId").equals(projectId).primaryKeys()) as Id[];
-  const rows = await db.sessionTotals.bulkGet(taskIds);
-  let closed = 0;
-  const openStarts: number[] = [];
-  for (const row of rows) {
-    const time = runningTotalOf(row);
-    closed += time.closed;
-    openStarts.push(...time.openStarts);
-  }
-  return { closed, openStarts };
-}
 
 /** The time worked on the project's tasks, an open session counted up to now. */
 export function ProjectTimeInvested({ projectId }: { projectId: Id }) {

@@ -1,5 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { addProject, addSession, addTask, resetDatabase } from "../../test/fixtures";
+import { db } from "../../store/db";
+import { liveProjectTime } from "../../store/queries";
 import { liveProjectSummaries, shownProjects, type ProjectSort } from "./projects-list";
 
 beforeEach(resetDatabase);
@@ -20,6 +22,32 @@ describe("the projects list", () => {
       ["Atlas", 2, 60_000],
       ["Beacon", 1, 5 * 60_000],
     ]);
+  });
+
+  it("follows a task moved to another project, its open session included, and leaves out tasks without one", async () => {
+    const atlas = await addProject({ name: "Atlas" });
+    const beacon = await addProject({ name: "Beacon" });
+    const idle = await addProject({ name: "Idle" });
+    const moved = await addTask({ projectId: atlas.id });
+    const stays = await addTask({ projectId: atlas.id });
+    const loose = await addTask({});
+    const start = new Date("2026-01-01T10:00:00Z");
+    const at = () => start.getTime() + 10 * 60_000;
+    await addSession(moved.id, start, new Date(start.getTime() + 60_000));
+    await addSession(moved.id, start);
+    await addSession(stays.id, start, new Date(start.getTime() + 2 * 60_000));
+    await addSession(loose.id, start);
+    await db.tasks.update(moved.id, { projectId: beacon.id });
+    const figures = (await liveProjectSummaries(at)).map((s) => [s.project.name, s.tasks, s.time]);
+    expect(figures).toEqual([
+      ["Atlas", 1, 2 * 60_000],
+      ["Beacon", 1, 60_000 + 10 * 60_000],
+      ["Idle", 0, 0],
+    ]);
+    // The project screen's own read gives the same time: closed, and the open session's start.
+    expect(await liveProjectTime(beacon.id)).toEqual({ closed: 60_000, openStarts: [start.getTime()] });
+    expect(await liveProjectTime(atlas.id)).toEqual({ closed: 2 * 60_000, openStarts: [] });
+    expect(await liveProjectTime(idle.id)).toEqual({ closed: 0, openStarts: [] });
   });
 
   const summary = (name: string, tasks: number, time: number, description?: string) => ({

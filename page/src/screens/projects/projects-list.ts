@@ -2,9 +2,8 @@
 // name, tasks or time, narrowed by a typed text.
 import { totalAt } from "../../time/running-total";
 import { db } from "../../store/db";
-import { liveProjects } from "../../store/queries";
-import { runningTotalOf } from "../../store/session-totals";
-import type { Id, Project, Stored } from "../../store/types";
+import { liveProjects, liveProjectTimes } from "../../store/queries";
+import type { Project, Stored } from "../../store/types";
 
 export interface ProjectSummary {
   project: Stored<Project>;
@@ -23,20 +22,14 @@ export type ProjectSort = (typeof projectSorts)[number]["value"];
 
 /** Every project with its task count and time, in the order of `liveProjects`. */
 export async function liveProjectSummaries(now = Date.now): Promise<ProjectSummary[]> {
-  const projects = await liveProjects();
-  // Walking the project index reads keys only, not the tasks.
-  const byProject = db.tasks.orderBy("projectId");
-  const [projectIds, taskIds] = await Promise.all([byProject.keys(), byProject.primaryKeys()]);
-  const totals = await db.sessionTotals.bulkGet(taskIds as Id[]);
+  const [projects, times] = await Promise.all([liveProjects(), liveProjectTimes()]);
+  // One count of the project index a project: neither the tasks nor their keys are read.
+  const counts = await Promise.all(projects.map((project) => db.tasks.where("projectId").equals(project.id).count()));
   const at = now();
-  const tasks = new Map<Id, number>();
-  const time = new Map<Id, number>();
-  projectIds.forEach((projectId, i) => {
-    const id = projectId as Id;
-    tasks.set(id, (tasks.get(id) ?? 0) + 1);
-    time.set(id, (time.get(id) ?? 0) + totalAt(runningTotalOf(totals[i]), at));
+  return projects.map((project, i) => {
+    const time = times.get(project.id);
+    return { project, tasks: counts[i]!, time: time ? totalAt(time, at) : 0 };
   });
-  return projects.map((project) => ({ project, tasks: tasks.get(project.id) ?? 0, time: time.get(project.id) ?? 0 }));
 }
 
 const byName = (a: ProjectSummary, b: ProjectSummary) => a.project.name.localeCompare(b.project.name, undefined, { sensitivity: "base", numeric: true });
