@@ -237,6 +237,34 @@ describe("project detail", () => {
     ]);
   });
 
+  it("draws the linked tasks and the tasks to link as their boxes are scrolled or walked by keyboard, up to the last", async () => {
+    const title = (id: number) => `Member ${String(id).padStart(3, "0")}`;
+    const members = Array.from({ length: 300 }, (_, i) => task(i + 1, { title: title(i + 1), projectId: 1 }));
+    const others = Array.from({ length: 300 }, (_, i) => task(i + 301, { title: `Other ${i + 301}` }));
+    await open("/projects/1", { projects: [project(1)], tasks: [...members, ...others] });
+    const linked = page.getByRole("list", { name: "Linked tasks" });
+    await linked.getByRole("button").first().waitFor(loaded);
+    expect(await linked.getByRole("button").count()).toBeLessThan(100);
+    // Tab from the first row's button along the rows, past those drawn at first.
+    await linked.getByRole("button").first().focus();
+    for (let i = 0; i < 45; i++) await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe(`Unlink ${title(46)}`);
+    const reachesEnd = (box: typeof linked, name: RegExp) =>
+      expect
+        .poll(async () => {
+          await box.evaluate((list) => list.scrollTo(0, list.scrollHeight));
+          return box.getByRole("button", { name }).count();
+        })
+        .toBe(1);
+    await reachesEnd(linked, new RegExp(`^Unlink ${title(300)}$`));
+
+    await page.getByRole("button", { name: "Link Existing Tasks" }).click();
+    const candidates = page.getByRole("list", { name: "Tasks to link" });
+    await candidates.getByRole("button").first().waitFor(loaded);
+    expect(await candidates.getByRole("button").count()).toBeLessThan(100);
+    await reachesEnd(candidates, /^Other 600$/);
+  });
+
   it("deletes the project after confirmation; its tasks stay, unlinked", async () => {
     await open("/projects/1", records());
     await page.getByRole("button", { name: "Delete_Project" }).click(loaded);

@@ -1,6 +1,5 @@
-import { useState } from "react";
+import { useState, type FocusEvent, type UIEvent } from "react";
 import { Icon } from "../../frame/kit/Icon";
-import { useGrowingCount } from "../../frame/useGrowingCount";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveTasks } from "../../store/queries";
 import type { Id, Stored, Task } from "../../store/types";
@@ -9,11 +8,37 @@ import { linkCandidates, linkTaskToProject, unlinkTaskFromProject } from "./proj
 const noTasks: Stored<Task>[] = [];
 const run = (action: Promise<void>) => void action.catch(() => undefined);
 
+/** Rows drawn at first (the boxes show four to six), and how many more each time a box's end comes near. */
+const rowsAtFirst = 30;
+const rowsPerStep = 60;
+/** How close to the last drawn row the focus may come before more are drawn. */
+const rowsAheadOfFocus = 10;
+
+/**
+ * How many rows of a scrolling list to draw, and the list's handlers: thousands of rows would cost
+ * the screen's first frames for a box that shows a few. Scrolling near the end, or the focus
+ * coming near the last drawn row, draws more at once, so walking the rows by keyboard never
+ * leaves the box early.
+ */
+function useRowsAsScrolled(total: number) {
+  const [drawn, setDrawn] = useState(rowsAtFirst);
+  const drawMore = () => drawn < total && setDrawn(drawn + rowsPerStep);
+  const onScroll = (event: UIEvent<HTMLElement>) => {
+    const box = event.currentTarget;
+    if (box.scrollTop + 2 * box.clientHeight >= box.scrollHeight) drawMore();
+  };
+  const onFocus = (event: FocusEvent<HTMLElement>) => {
+    const row = (event.target as Element).closest("li");
+    if (row && [...event.currentTarget.children].indexOf(row) >= drawn - rowsAheadOfFocus) drawMore();
+  };
+  return { drawn: Math.min(drawn, total), handlers: { onScroll, onFocus } };
+}
+
 /** Links existing tasks to the project, and lists the linked ones with a way to unlink each. */
 export function ProjectTaskLinker({ projectId, projectTasks }: { projectId: Id; projectTasks: readonly Stored<Task>[] }) {
   const [open, setOpen] = useState(false);
-  // Long lists are drawn a part at a time, so a project of thousands of tasks shows at once.
-  const linkedDrawn = useGrowingCount(projectTasks.length);
+  // Long lists are drawn as they are scrolled, so a project of thousands of tasks shows at once.
+  const linked = useRowsAsScrolled(projectTasks.length);
   return (
     <div className="flex flex-col gap-3">
       <button type="button" aria-expanded={open} onClick={() => setOpen(!open)} className="flex w-fit items-center gap-2 text-xs font-bold tracking-widest text-secondary uppercase hover:underline">
@@ -24,8 +49,8 @@ export function ProjectTaskLinker({ projectId, projectTasks }: { projectId: Id; 
       {projectTasks.length > 0 && (
         <div className="flex flex-col gap-2">
           <h3 className="text-[10px] font-bold tracking-widest text-muted-foreground uppercase">Linked ({projectTasks.length})</h3>
-          <ul aria-label="Linked tasks" className="flex max-h-32 flex-col overflow-y-auto">
-            {projectTasks.slice(0, linkedDrawn).map((task) => (
+          <ul aria-label="Linked tasks" className="flex max-h-32 flex-col overflow-y-auto" {...linked.handlers}>
+            {projectTasks.slice(0, linked.drawn).map((task) => (
               <li key={task.id} className="flex items-center gap-2 px-2 py-1 text-sm">
                 <span className="min-w-0 flex-1 truncate">{task.title}</span>
                 <button
@@ -50,7 +75,7 @@ function LinkPanel({ projectId }: { projectId: Id }) {
   const [search, setSearch] = useState("");
   const allTasks = useSharedLive(liveTasks);
   const candidates = linkCandidates(valueOr(allTasks, noTasks), projectId, search);
-  const candidatesDrawn = useGrowingCount(candidates.length);
+  const shown = useRowsAsScrolled(candidates.length);
   return (
     <div className="flex flex-col gap-3 bg-card p-4">
       <input
@@ -60,11 +85,11 @@ function LinkPanel({ projectId }: { projectId: Id }) {
         onChange={(e) => setSearch(e.target.value)}
         className="w-full border-b bg-input px-3 py-2 text-sm placeholder:text-muted-foreground focus:border-secondary"
       />
-      <ul aria-label="Tasks to link" className="flex max-h-48 flex-col overflow-y-auto">
+      <ul aria-label="Tasks to link" className="flex max-h-48 flex-col overflow-y-auto" {...shown.handlers}>
         {allTasks.status === "pending" ? null : candidates.length === 0 ? (
           <li className="py-2 text-xs text-muted-foreground">{search ? "No matching tasks" : "All tasks are already linked"}</li>
         ) : (
-          candidates.slice(0, candidatesDrawn).map((task) => (
+          candidates.slice(0, shown.drawn).map((task) => (
             <li key={task.id}>
               <button
                 type="button"
