@@ -322,6 +322,24 @@ describe("dependency graph", () => {
     await expect.poll(() => ground.count()).toBe(1);
   });
 
+  it("holds the running edges' dashes still while the view is dragged, and runs them again after", async () => {
+    const running = records();
+    running.tasks[0] = task(1, { title: "Survey", projectId: 1, status: "in_progress" });
+    await open("/dependencies", running);
+    await expect.poll(nodeIds, loaded).toHaveLength(7);
+    const dashes = () => page.locator(".react-flow__edge.animated path").first().evaluate((path) => getComputedStyle(path).animationPlayState);
+    await expect.poll(dashes).toBe("running");
+    // A drag on empty ground, away from the nodes and the legend.
+    const pane = await page.locator(".react-flow__pane").boundingBox();
+    const at = { x: pane!.x + pane!.width - 40, y: pane!.y + pane!.height - 40 };
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await page.mouse.move(at.x - 30, at.y - 20, { steps: 5 });
+    await expect.poll(dashes).toBe("paused");
+    await page.mouse.up();
+    await expect.poll(dashes).toBe("running");
+  });
+
   it("draws the nodes and edges, filters by chip, and starts a task from its panel", async () => {
     await open("/dependencies", records());
     await expect.poll(nodeIds, loaded).toEqual(["1", "2", "3", "4", "proj-1", "proj-2", "proj-unassigned"]);
