@@ -1,15 +1,29 @@
 // A chart's width, and its turn to draw: the charts of a screen whose widths become known together
-// draw one per frame, in the order they were measured, so that no single task draws them all.
+// draw one after the other, each in a task of its own, so that no single task draws them all and
+// the browser may paint between two.
 import { useParentSize } from "@visx/responsive";
 import { useEffect, useState } from "react";
 
 const waiting: (() => void)[] = [];
-let frame = 0;
+let channel: MessageChannel | undefined;
+let scheduled = false;
+
+// A message, unlike a timeout, is not held back by nesting; each grant's render is queued before
+// the next grant.
+function schedule() {
+  if (scheduled) return;
+  scheduled = true;
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = grantNext;
+  }
+  channel.port2.postMessage(null);
+}
 
 function grantNext() {
-  frame = 0;
+  scheduled = false;
   waiting.shift()?.();
-  if (waiting.length > 0) frame = requestAnimationFrame(grantNext);
+  if (waiting.length > 0) schedule();
 }
 
 /** Whether a chart whose size is known (`ready`) may draw: from its turn on, for as long as it is shown. */
@@ -19,7 +33,7 @@ export function useDrawTurn(ready: boolean): boolean {
     if (!ready || turn) return;
     const grant = () => setTurn(true);
     waiting.push(grant);
-    if (!frame) frame = requestAnimationFrame(grantNext);
+    schedule();
     return () => {
       const at = waiting.indexOf(grant);
       if (at >= 0) waiting.splice(at, 1);
