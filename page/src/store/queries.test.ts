@@ -16,7 +16,8 @@ import {
   liveNotifications,
   liveOpenSessions,
   liveProject,
-  liveRecentSessions,
+  liveLatestSessions,
+  liveSessionsSince,
   liveSessions,
   liveTask,
   liveTaskActivity,
@@ -64,12 +65,14 @@ describe("task and session queries", () => {
     const starts = [5, 1, 30, 12, 25, 8].map((day) => new Date(2026, 0, day, 9));
     const ids = [];
     for (const start of starts) ids.push((await addSession(task.id, start)).id);
-    const { recent, latest, first, total } = await liveRecentSessions(new Date(2026, 0, 12), 4);
+    const recent = await liveSessionsSince(new Date(2026, 0, 12));
+    const { latest, tasks, first, total } = await liveLatestSessions(4);
     expect(recent.map((s) => s.start.getDate())).toEqual([12, 25, 30]);
     expect(latest.map((s) => s.start.getDate())).toEqual([30, 25, 12, 8]);
+    expect([...tasks.keys()]).toEqual([task.id]);
     expect(first?.id).toBe(ids[1]);
     expect(total).toBe(6);
-    expect(await liveRecentSessions(new Date(2026, 0, 12), 20).then((r) => r.latest)).toHaveLength(6);
+    expect(await liveLatestSessions(20).then((r) => r.latest)).toHaveLength(6);
   });
 });
 

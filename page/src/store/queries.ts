@@ -59,20 +59,28 @@ export async function liveSessions(taskId?: Id): Promise<Stored<Session>[]> {
 /** Every session, as one shared live query can hold it. */
 export const liveAllSessions = () => liveSessions();
 
+/** The sessions started at or after `since`, through the index of starts, however many sessions there are. */
+export async function liveSessionsSince(since: Date): Promise<Stored<Session>[]> {
+  return (await db.sessions.where("start").aboveOrEqual(since).toArray()) as Stored<Session>[];
+}
+
 /**
- * What the timeline reads, through the index of starts, however many sessions there are: those
- * started at or after `since`, the `latest` with the latest start (newest first) and their tasks,
- * the earliest, and how many there are in all.
+ * What the timeline's table reads, through the index of starts: the `latest` sessions with the
+ * latest start (newest first) and their tasks, the earliest, and how many there are in all. The
+ * tasks are asked for as soon as the latest sessions are known.
  */
-export async function liveRecentSessions(since: Date, latest: number) {
-  const [recent, newest, first, total] = await Promise.all([
-    db.sessions.where("start").aboveOrEqual(since).toArray(),
-    db.sessions.orderBy("start").reverse().limit(latest).toArray(),
+export async function liveLatestSessions(latest: number) {
+  const [{ newest, tasks }, first, total] = await Promise.all([
+    db.sessions
+      .orderBy("start")
+      .reverse()
+      .limit(latest)
+      .toArray()
+      .then(async (newest) => ({ newest: newest as Stored<Session>[], tasks: await tasksById([...new Set(newest.map((s) => s.taskId))]) })),
     db.sessions.orderBy("start").first(),
     db.sessions.count(),
   ]);
-  const tasks = await tasksById([...new Set(newest.map((s) => s.taskId))]);
-  return { recent: recent as Stored<Session>[], latest: newest as Stored<Session>[], tasks, first: first as Stored<Session> | undefined, total };
+  return { latest: newest, tasks, first: first as Stored<Session> | undefined, total };
 }
 
 /** What the timeline needs of all tasks, through the status index: how many, how many done, and which are blocked. */
