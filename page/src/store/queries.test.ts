@@ -74,6 +74,17 @@ describe("task and session queries", () => {
     expect(total).toBe(6);
     expect(await liveLatestSessions(20).then((r) => r.latest)).toHaveLength(6);
   });
+
+  it("gives the tasks of the table's rows, whichever tasks it was told it would likely need", async () => {
+    const [a, b, c, gone] = [await addTask({ title: "A" }), await addTask({ title: "B" }), await addTask({ title: "C" }), await addTask({ title: "Gone" })];
+    for (const [task, day] of [[a, 3], [b, 4], [gone, 5], [c, 1]] as const) await addSession(task.id, new Date(2026, 0, day, 9));
+    await db.tasks.delete(gone.id);
+    // The three latest rows belong to Gone (deleted), B and A; C's session is older.
+    for (const likely of [[], [a.id], [a.id, b.id, gone.id], [c.id, 999], [a.id, b.id, c.id, gone.id]]) {
+      const { tasks } = await liveLatestSessions(3, likely);
+      expect([...tasks].map(([id, task]) => [id, task.title]), `likely ${likely.join(",")}`).toEqual([[b.id, "B"], [a.id, "A"]]);
+    }
+  });
 });
 
 describe("activity entries", () => {

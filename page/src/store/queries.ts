@@ -66,20 +66,27 @@ export async function liveSessionsSince(since: Date): Promise<Stored<Session>[]>
 
 /**
  * What the timeline's table reads, through the index of starts: the `latest` sessions with the
- * latest start (newest first) and their tasks, the earliest, and how many there are in all. The
- * tasks are asked for as soon as the latest sessions are known.
+ * latest start (newest first) and their tasks, the earliest, and how many there are in all.
+ * `likelyTaskIds` (the tasks of the rows shown last) are read beside the sessions, so that a change
+ * to the rows shown takes one round of reads; only the tasks of rows not shown before are read once
+ * the sessions are known.
  */
-export async function liveLatestSessions(latest: number) {
-  const [{ newest, tasks }, first, total] = await Promise.all([
-    db.sessions
-      .orderBy("start")
-      .reverse()
-      .limit(latest)
-      .toArray()
-      .then(async (newest) => ({ newest: newest as Stored<Session>[], tasks: await tasksById([...new Set(newest.map((s) => s.taskId))]) })),
+export async function liveLatestSessions(latest: number, likelyTaskIds: readonly Id[] = []) {
+  const likelyIds = new Set(likelyTaskIds);
+  const [newest, likely, first, total] = await Promise.all([
+    db.sessions.orderBy("start").reverse().limit(latest).toArray() as Promise<Stored<Session>[]>,
+    tasksById([...likelyIds]),
     db.sessions.orderBy("start").first(),
     db.sessions.count(),
   ]);
+  const wanted = [...new Set(newest.map((s) => s.taskId))];
+  const unread = wanted.filter((id) => !likelyIds.has(id));
+  const rest = unread.length > 0 ? await tasksById(unread) : new Map<Id, Stored<Task>>();
+  const tasks = new Map<Id, Stored<Task>>();
+  for (const id of wanted) {
+    const task = likely.get(id) ?? rest.get(id);
+    if (task) tasks.set(id, task);
+  }
   return { latest: newest, tasks, first: first as Stored<Session> | undefined, total };
 }
 

@@ -1,5 +1,6 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { cn } from "../../frame/kit/cn";
+import type { Id } from "../../store/types";
 import { useLive, useLiveKept, useSharedLive, valueOr } from "../../store/live";
 import { liveLatestSessions, liveProjects, liveSessionsSince, liveTaskFacts } from "../../store/queries";
 import { hoursTick } from "./charts/axes";
@@ -29,7 +30,8 @@ export function TimelinePage() {
   // Only the latest sessions the table shows (with their tasks), the first and the sessions of the
   // last 30 days are read, through the index of starts. The table's query comes first and is apart
   // from the 30 days, so a session that ends shows in the table without waiting for thousands.
-  const tableResult = useLiveKept(() => liveLatestSessions(tableRows), [tableRows]);
+  const shownTaskIds = useRef<Id[]>([]);
+  const tableResult = useLiveKept(() => liveLatestSessions(tableRows, shownTaskIds.current), [tableRows]);
   const recentResult = useLive(() => liveSessionsSince(readSince(openedAt)), [openedAt]);
   // Of all tasks only counts and the blocked ones' ids, through the status index.
   const factsResult = useSharedLive(liveTaskFacts);
@@ -37,6 +39,9 @@ export function TimelinePage() {
   const table = tableResult.status === "ready" ? tableResult.value : undefined;
   const recent = recentResult.status === "ready" ? recentResult.value : undefined;
   const facts = factsResult.status === "ready" ? factsResult.value : undefined;
+  useEffect(() => {
+    if (table) shownTaskIds.current = [...table.tasks.keys()];
+  }, [table]);
 
   const figures = useMemo(() => recent && facts && sevenDayFigures(recent, facts, openedAt, Date.now()), [recent, facts, openedAt]);
   const running = useMemo(() => (table ? uptime(table.first, Date.now()) : undefined), [table]);
