@@ -26,7 +26,7 @@ async function open(path: string, records: Seed = {}, theme = "dark") {
 }
 
 const panel = (title: string) => page.locator(`[data-panel="${title}"]`);
-/** The categories a panel's chart draws, in order. */
+/** The categories a panel's chart draws, in order (a screen's charts draw one a frame: poll). */
 const categories = (title: string) => panel(title).locator("[data-category]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-category")));
 const tiles = () => page.locator("[data-slot=stat-tile]").allInnerTexts();
 
@@ -68,11 +68,11 @@ describe("analytics overview", () => {
     // Three statuses with one task each: the first in task order leads.
     await expect.poll(() => page.getByRole("region", { name: "Status Distribution" }).innerText()).toMatch(/33%\n+DONE\n+Done\n+1\n+Paused\n+1\n+Not Started\n+1$/);
     expect(await page.locator("[data-slot=allocation-row]").allInnerTexts()).toEqual(["SIXTEEN LETTERS!\n1.5H"]);
-    expect(await categories("Task Time Breakdown")).toEqual(["A title of twenty-fi…", "Second"]);
-    expect(await categories("Daily Session Activity")).toHaveLength(31);
-    expect(await categories("Focus Hours by Day of Week")).toEqual(["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"]);
+    await expect.poll(() => categories("Task Time Breakdown")).toEqual(["A title of twenty-fi…", "Second"]);
+    await expect.poll(() => categories("Daily Session Activity")).toHaveLength(31);
+    await expect.poll(() => categories("Focus Hours by Day of Week")).toEqual(["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"]);
     expect(await panel("Session Length Distribution").innerText()).toContain("100%\nDEEP WORK (1H+)");
-    expect(await categories("Project Burndown")).toEqual(["Sixteen letters…"]);
+    await expect.poll(() => categories("Project Burndown")).toEqual(["Sixteen letters…"]);
     expect(await panel("Status Flow Over Time").innerText()).toMatch(/NOT STARTED[\s\S]*DONE/);
 
     // The tooltip of a bar.
@@ -198,7 +198,7 @@ describe("analytics overview", () => {
       await page.getByText(text, { exact: true }).waitFor();
     }
     // Daily rows over the whole default range are zeros, not an empty chart.
-    expect(await categories("Daily Session Activity")).toHaveLength(31);
+    await expect.poll(() => categories("Daily Session Activity")).toHaveLength(31);
   });
 
   it("with sessions whose tasks are gone, is not empty but has no task panels", async () => {
@@ -242,7 +242,7 @@ describe("timeline", () => {
       expect.stringMatching(/^TASKS COMPLETED\n+0\n+trending_down\n+OF 1 TOTAL$/),
       expect.stringMatching(/^BLOCKED TIME\n+0\.0hrs\n+trending_up\n+CLEAR$/),
     ]);
-    expect(await categories("Resource Allocation")).toEqual(["MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"]);
+    await expect.poll(() => categories("Resource Allocation")).toEqual(["MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"]);
     await page.getByText("No session data available").waitFor();
   });
 

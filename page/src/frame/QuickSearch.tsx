@@ -26,16 +26,23 @@ function choicesOf(results: SearchResults): Choice[] {
   ];
 }
 
+/** What the box searches while nobody searches: nothing, so a change to the tasks reads none of them. */
+const nothing = async (): Promise<never[]> => [];
+
 /**
  * The top bar's search box, a combobox over a listbox of results: arrow keys and Tab move the
  * highlight, Enter follows it, Escape closes the list and leaves the box (keeping the text).
  */
 export function QuickSearch() {
-  const taskList = valueOr(useSharedLive(liveTasks), []);
-  const projectList = valueOr(useSharedLive(liveProjects), []);
+  const [text, setText] = useState("");
+  const [focused, setFocused] = useState(false);
+  // All tasks are held only while the box is in use (focused, or holding text whose results follow
+  // the data): with thousands of tasks, every change to one would otherwise read them all again.
+  const inUse = focused || text !== "";
+  const taskList = valueOr(useSharedLive(inUse ? liveTasks : nothing), []);
+  const projectList = valueOr(useSharedLive(inUse ? liveProjects : nothing), []);
   const tasks = useMemo(() => searchIndex(taskList, (t) => t.title), [taskList]);
   const projects = useMemo(() => searchIndex(projectList, (p) => p.name), [projectList]);
-  const [text, setText] = useState("");
   const [results, setResults] = useState<SearchResults>(noResults);
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(-1);
@@ -130,8 +137,12 @@ export function QuickSearch() {
         placeholder="QUERY_SYSTEM..."
         value={text}
         onChange={(e) => search(e.target.value)}
-        onFocus={() => results.tasks.length + results.projects.length > 0 && setOpen(true)}
+        onFocus={() => {
+          setFocused(true);
+          if (results.tasks.length + results.projects.length > 0) setOpen(true);
+        }}
         onBlur={() => {
+          setFocused(false);
           clearTimeout(closeTimer.current);
           closeTimer.current = setTimeout(() => setOpen(false), closeDelayMs);
         }}

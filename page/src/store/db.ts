@@ -76,7 +76,10 @@ export class ZandrelDB extends Dexie {
   dayTotals!: EntityTable<DayTotal | DayZone, "day">;
 
   constructor(name = databaseName, options?: ConstructorParameters<typeof Dexie>[1]) {
-    super(name, options);
+    // Without Dexie's shared query cache: with it, a write signals the live queries once while it
+    // runs and again when it commits, and the reads of the first run (aborted, never shown) queue
+    // in IndexedDB ahead of the second's. The shared queries (live.ts) already read once per change.
+    super(name, { cache: "disabled", ...options });
     for (const { version, stores, upgrade } of schemaVersions) {
       const declared = this.version(version).stores(stores);
       if (upgrade) declared.upgrade(upgrade);

@@ -16,7 +16,8 @@ import {
   liveNotifications,
   liveOpenSessions,
   liveProject,
-  liveRecentSessions,
+  liveLatestSessions,
+  liveSessionsSince,
   liveSessions,
   liveTask,
   liveTaskActivity,
@@ -64,12 +65,25 @@ describe("task and session queries", () => {
     const starts = [5, 1, 30, 12, 25, 8].map((day) => new Date(2026, 0, day, 9));
     const ids = [];
     for (const start of starts) ids.push((await addSession(task.id, start)).id);
-    const { recent, latest, first, total } = await liveRecentSessions(new Date(2026, 0, 12), 4);
+    const recent = await liveSessionsSince(new Date(2026, 0, 12));
+    const { latest, tasks, first, total } = await liveLatestSessions(4);
     expect(recent.map((s) => s.start.getDate())).toEqual([12, 25, 30]);
     expect(latest.map((s) => s.start.getDate())).toEqual([30, 25, 12, 8]);
+    expect([...tasks.keys()]).toEqual([task.id]);
     expect(first?.id).toBe(ids[1]);
     expect(total).toBe(6);
-    expect(await liveRecentSessions(new Date(2026, 0, 12), 20).then((r) => r.latest)).toHaveLength(6);
+    expect(await liveLatestSessions(20).then((r) => r.latest)).toHaveLength(6);
+  });
+
+  it("gives the tasks of the table's rows, whichever tasks it was told it would likely need", async () => {
+    const [a, b, c, gone] = [await addTask({ title: "A" }), await addTask({ title: "B" }), await addTask({ title: "C" }), await addTask({ title: "Gone" })];
+    for (const [task, day] of [[a, 3], [b, 4], [gone, 5], [c, 1]] as const) await addSession(task.id, new Date(2026, 0, day, 9));
+    await db.tasks.delete(gone.id);
+    // The three latest rows belong to Gone (deleted), B and A; C's session is older.
+    for (const likely of [[], [a.id], [a.id, b.id, gone.id], [c.id, 999], [a.id, b.id, c.id, gone.id]]) {
+      const { tasks } = await liveLatestSessions(3, likely);
+      expect([...tasks].map(([id, task]) => [id, task.title]), `likely ${likely.join(",")}`).toEqual([[b.id, "B"], [a.id, "A"]]);
+    }
   });
 });
 

@@ -59,20 +59,35 @@ export async function liveSessions(taskId?: Id): Promise<Stored<Session>[]> {
 /** Every session, as one shared live query can hold it. */
 export const liveAllSessions = () => liveSessions();
 
+/** The sessions started at or after `since`, through the index of starts, however many sessions there are. */
+export async function liveSessionsSince(since: Date): Promise<Stored<Session>[]> {
+  return (await db.sessions.where("start").aboveOrEqual(since).toArray()) as Stored<Session>[];
+}
+
 /**
- * What the timeline reads, through the index of starts, however many sessions there are: those
- * started at or after `since`, the `latest` with the latest start (newest first) and their tasks,
- * the earliest, and how many there are in all.
+ * What the timeline's table reads, through the index of starts: the `latest` sessions with the
+ * latest start (newest first) and their tasks, the earliest, and how many there are in all.
+ * `likelyTaskIds` (the tasks of the rows shown last) are read beside the sessions, so that a change
+ * to the rows shown takes one round of reads; only the tasks of rows not shown before are read once
+ * the sessions are known.
  */
-export async function liveRecentSessions(since: Date, latest: number) {
-  const [recent, newest, first, total] = await Promise.all([
-    db.sessions.where("start").aboveOrEqual(since).toArray(),
-    db.sessions.orderBy("start").reverse().limit(latest).toArray(),
+export async function liveLatestSessions(latest: number, likelyTaskIds: readonly Id[] = []) {
+  const likelyIds = new Set(likelyTaskIds);
+  const [newest, likely, first, total] = await Promise.all([
+    db.sessions.orderBy("start").reverse().limit(latest).toArray() as Promise<Stored<Session>[]>,
+    tasksById([...likelyIds]),
     db.sessions.orderBy("start").first(),
     db.sessions.count(),
   ]);
-  const tasks = await tasksById([...new Set(newest.map((s) => s.taskId))]);
-  return { recent: recent as Stored<Session>[], latest: newest as Stored<Session>[], tasks, first: first as Stored<Session> | undefined, total };
+  const wanted = [...new Set(newest.map((s) => s.taskId))];
+  const unread = wanted.filter((id) => !likelyIds.has(id));
+  const rest = unread.length > 0 ? await tasksById(unread) : new Map<Id, Stored<Task>>();
+  const tasks = new Map<Id, Stored<Task>>();
+  for (const id of wanted) {
+    const task = likely.get(id) ?? rest.get(id);
+    if (task) tasks.set(id, task);
+  }
+  return { latest: newest, tasks, first: first as Stored<Session> | undefined, total };
 }
 
 /** What the timeline needs of all tasks, through the status index: how many, how many done, and which are blocked. */

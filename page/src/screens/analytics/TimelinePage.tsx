@@ -1,7 +1,8 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { cn } from "../../frame/kit/cn";
-import { useLiveKept, useSharedLive, valueOr } from "../../store/live";
-import { liveProjects, liveRecentSessions, liveTaskFacts } from "../../store/queries";
+import type { Id } from "../../store/types";
+import { useLive, useLiveKept, useSharedLive, valueOr } from "../../store/live";
+import { liveLatestSessions, liveProjects, liveSessionsSince, liveTaskFacts } from "../../store/queries";
 import { hoursTick } from "./charts/axes";
 import { BarChart, type TickLook } from "./charts/BarChart";
 import { ChartPanel } from "./ChartPanel";
@@ -26,21 +27,29 @@ export function TimelinePage() {
   const [openedAt] = useState(Date.now);
   const [allocation, setAllocation] = useState<{ window: AllocationWindow; from: number }>(() => ({ window: "week", from: windowStart("week", Date.now()) }));
   const [tableRows, setTableRows] = useState(tablePage);
-  // Only the sessions of the last 30 days, the latest the table shows (with their tasks) and the first are read, through the index of starts.
-  const sessionsResult = useLiveKept(() => liveRecentSessions(readSince(openedAt), tableRows), [openedAt, tableRows]);
+  // Only the latest sessions the table shows (with their tasks), the first and the sessions of the
+  // last 30 days are read, through the index of starts. The table's query comes first and is apart
+  // from the 30 days, so a session that ends shows in the table without waiting for thousands.
+  const shownTaskIds = useRef<Id[]>([]);
+  const tableResult = useLiveKept(() => liveLatestSessions(tableRows, shownTaskIds.current), [tableRows]);
+  const recentResult = useLive(() => liveSessionsSince(readSince(openedAt)), [openedAt]);
   // Of all tasks only counts and the blocked ones' ids, through the status index.
   const factsResult = useSharedLive(liveTaskFacts);
   const projectsResult = useSharedLive(liveProjects);
-  const sessions = sessionsResult.status === "ready" ? sessionsResult.value : undefined;
+  const table = tableResult.status === "ready" ? tableResult.value : undefined;
+  const recent = recentResult.status === "ready" ? recentResult.value : undefined;
   const facts = factsResult.status === "ready" ? factsResult.value : undefined;
+  useEffect(() => {
+    if (table) shownTaskIds.current = [...table.tasks.keys()];
+  }, [table]);
 
-  const figures = useMemo(() => sessions && facts && sevenDayFigures(sessions.recent, facts, openedAt, Date.now()), [sessions, facts, openedAt]);
-  const running = useMemo(() => (sessions ? uptime(sessions.first, Date.now()) : undefined), [sessions]);
-  const rows = useMemo(() => (sessions ? resourceAllocation(sessions.recent, allocation.from, Date.now()) : []), [sessions, allocation]);
+  const figures = useMemo(() => recent && facts && sevenDayFigures(recent, facts, openedAt, Date.now()), [recent, facts, openedAt]);
+  const running = useMemo(() => (table ? uptime(table.first, Date.now()) : undefined), [table]);
+  const rows = useMemo(() => (recent ? resourceAllocation(recent, allocation.from, Date.now()) : []), [recent, allocation]);
   const projectById = useMemo(() => new Map(valueOr(projectsResult, []).map((p) => [p.id, p])), [projectsResult]);
 
-  if (!sessions || !figures || projectsResult.status !== "ready") return null;
-  const latest = sessions.latest;
+  if (!table || !figures || projectsResult.status !== "ready") return null;
+  const latest = table.latest;
   const tiles = [
     { label: "Weekly Output", value: figures.weeklyHours.toFixed(1), suffix: "hrs", borderColor: "#00fbfb", trend: figures.weeklyHours > 0 ? "+active" : "idle", trendUp: figures.weeklyHours > 0 },
     { label: "Deep Work Ratio", value: String(figures.deepWorkRatio), suffix: "%", borderColor: "#de8eff", trend: figures.deepWorkRatio >= 50 ? "optimal" : "below target", trendUp: figures.deepWorkRatio >= 50 },
@@ -104,18 +113,18 @@ export function TimelinePage() {
         controls={<ExportMenu />}
         empty={latest.length === 0 ? "No session data available" : undefined}
       >
-        <SessionTable sessions={latest} tasks={sessions.tasks} projects={projectById} now={Date.now()} />
+        <SessionTable sessions={latest} tasks={table.tasks} projects={projectById} now={Date.now()} />
         <div className="flex flex-wrap items-center justify-between gap-3 text-[10px] tracking-widest text-muted-foreground uppercase">
           <span role="status">
-            Showing {latest.length} of {sessions.total} sessions
+            Showing {latest.length} of {table.total} sessions
           </span>
-          {latest.length < sessions.total && (
+          {latest.length < table.total && (
             <button
               type="button"
               onClick={() => setTableRows((shown) => shown + tablePage)}
               className="min-h-6 bg-muted px-3 py-1 font-bold text-foreground hover:bg-muted/70 focus-visible:ring-[3px] focus-visible:ring-ring/50 focus-visible:outline-none"
             >
-              Show {Math.min(tablePage, sessions.total - latest.length)} more
+              Show {Math.min(tablePage, table.total - latest.length)} more
             </button>
           )}
         </div>

@@ -45,18 +45,28 @@ async function expectSameCharts(label: string) {
   const [sums, tasks, projects, sessions] = await Promise.all([liveOverviewSums(), db.tasks.toArray(), db.projects.toArray(), db.sessions.toArray()]);
   const overview: Overview = { ...sums, tasks: tasks as Stored<Task>[], projects: projects as Stored<Project>[] };
   const at = overview.now;
-  const midnight = (daysAgo: number) => new Date(new Date(at).setHours(0, 0, 0, 0) - daysAgo * day);
-  const ranges: (DayRange | undefined)[] = [
-    undefined,
-    // The daily chart's first range: 30 days back at the same time of day, to now.
-    { from: new Date(at - 30 * day), to: new Date(at) },
-    { from: midnight(20), to: midnight(3) },
-    { from: midnight(12) },
-    { from: new Date(at - 2 * day - 7 * minute) },
-  ];
+  // A picked day starts at its local midnight, also across the change of clocks.
+  const midnight = (daysAgo: number) => {
+    const date = new Date(at);
+    date.setHours(0, 0, 0, 0);
+    date.setDate(date.getDate() - daysAgo);
+    return date;
+  };
+  // The ranges the screen can hold: the daily chart's first (30 days back at the time of day it
+  // opened, to then), that start with a picked end, and whole picked days.
+  const first = { from: new Date(at - 30 * day), to: new Date(at) };
+  const ranges: (DayRange | undefined)[] = [undefined, first, { from: first.from, to: midnight(3) }, { from: midnight(20), to: midnight(3) }, { from: midnight(12) }];
   for (const range of ranges) {
     expect(dayRows(daySumsWithin(overview, range), range), `${label}, days of ${JSON.stringify(range)}`).toEqual(dailyRows(sessions, range, at));
   }
+  // The screen stays open past midnight: its first range now starts 31 days back.
+  const tomorrow = new Date(at);
+  tomorrow.setDate(tomorrow.getDate() + 1);
+  tomorrow.setHours(0, 30, 0, 0);
+  vi.setSystemTime(tomorrow);
+  const later: Overview = { ...(await liveOverviewSums()), tasks: overview.tasks, projects: overview.projects };
+  vi.setSystemTime(at);
+  expect(dayRows(daySumsWithin(later, first), first), `${label}, the first range after midnight`).toEqual(dailyRows(sessions, first, later.now));
   expect(weekdayRows(overview.days), label).toEqual(weekdayAverages(sessions, at));
   expect(lengthRows(overview.lengths), label).toEqual(sessionLengths(sessions));
   expect(taskTimeRows(overview.tasks, overview.projects, overview.taskTime, "all"), label).toEqual(
@@ -105,6 +115,32 @@ describe("the analytics overview from the kept totals", () => {
         if (step % 5 === 4) await expectSameCharts(`seed ${seed}, step ${step}: ${name}`);
       }
     }
+  });
+
+  it("cuts the daily chart's first range within its first day, also once the screen has stayed open past midnight", async () => {
+    const task = await addTask();
+    // Sessions before and after the present time of day on the days 29 to 32 back.
+    for (const daysBack of [29, 30, 31, 32]) {
+      for (const hour of [9, 15]) {
+        const start = new Date(now);
+        start.setDate(start.getDate() - daysBack);
+        start.setHours(hour, 0, 0, 0);
+        await addSession(task.id, start, new Date(start.getTime() + (hour + daysBack) * minute));
+      }
+    }
+    const sessions = await db.sessions.toArray();
+    const first = { from: new Date(now - 30 * day), to: new Date(now) };
+    const rowsAt = async (at: number) => {
+      vi.setSystemTime(at);
+      const overview: Overview = { ...(await liveOverviewSums()), tasks: [], projects: [] };
+      return [dayRows(daySumsWithin(overview, first), first), dailyRows(sessions, first, at)];
+    };
+    const [kept, counted] = await rowsAt(now);
+    expect(kept).toEqual(counted);
+    // The first day has only its afternoon session.
+    expect(kept![0]!.hours).toBe(Math.round(((15 + 30) / 60) * 100) / 100);
+    const [keptLater, countedLater] = await rowsAt(new Date(2026, 10, 9, 0, 30).getTime());
+    expect(keptLater).toEqual(countedLater);
   });
 
   it("starts empty: no days, no lengths, no sessions", async () => {

@@ -12,8 +12,20 @@ import type { Id, Project, Session, Stored, Task } from "../../store/types";
 import { sessionDuration } from "../../time/format";
 import { addTo, rangeBounds, startedWithin, type DayRange } from "./analytics-data";
 
-/** How many days back the sessions themselves are read, for a range that starts within a day. */
-const recentDays = 31;
+/**
+ * The only range the screen holds that starts within a day is the daily chart's first one, 30 days
+ * back at the time of day the screen opened; once the screen has stayed open past midnight, that
+ * day is 31 days back. Every other range starts at a midnight. The sessions of those two days are
+ * read themselves (a few hundred, where every day back to the first would be thousands).
+ */
+const cutDaysBack = { from: 31, to: 29 };
+
+const midnightDaysBack = (days: number) => {
+  const at = new Date();
+  at.setHours(0, 0, 0, 0);
+  at.setDate(at.getDate() - days);
+  return at;
+};
 
 export interface Sums {
   stats: Stats;
@@ -25,7 +37,7 @@ export interface Sums {
   taskTime: ReadonlyMap<Id, number>;
   /** How many sessions there are. */
   sessionCount: number;
-  /** The sessions started since the local midnight `recentDays` days before `now`. */
+  /** The sessions started on the local days 31 and 30 days before today. */
   recent: readonly Session[];
   now: number;
   /** Whether the kept days follow the present zone's calendar. */
@@ -39,14 +51,11 @@ export interface Overview extends Sums {
 
 /** The overview's sums, as one live query: a write to the sessions reads no task. */
 export async function liveOverviewSums(): Promise<Sums> {
-  const since = new Date();
-  since.setHours(0, 0, 0, 0);
-  since.setDate(since.getDate() - recentDays);
   const [stats, dayRows, taskRows, recent, inZone] = await Promise.all([
     liveStats(),
     db.dayTotals.where("day").notEqual(zoneKey).toArray() as Promise<DayTotal[]>,
     db.sessionTotals.toArray(),
-    db.sessions.where("start").aboveOrEqual(since).toArray(),
+    db.sessions.where("start").between(midnightDaysBack(cutDaysBack.from), midnightDaysBack(cutDaysBack.to), true, false).toArray(),
     daysInZone(db),
   ]);
   const now = Date.now();
@@ -87,9 +96,9 @@ export function useOverview(): Overview | undefined {
 }
 
 /**
- * Milliseconds per local day of the sessions started within `range`: whole days from the kept
- * sums, a day the range cuts from the sessions themselves (a range starting within a day starts
- * within the recent days that the overview reads).
+ * Milliseconds per local day of the sessions started within `range` (one the screen can hold):
+ * whole days from the kept sums, a day the range cuts from the sessions themselves (see
+ * `cutDaysBack`).
  */
 export function daySumsWithin({ days, recent, now }: Overview, range: DayRange | undefined): Map<number, number> {
   const bounds = rangeBounds(range);

@@ -1,10 +1,10 @@
 import { AxisBottom, AxisLeft } from "@visx/axis";
 import { Group } from "@visx/group";
 import { LegendOrdinal } from "@visx/legend";
-import { useParentSize } from "@visx/responsive";
 import { readableText } from "../../../frame/kit/readable-color";
 import { scaleBand, scaleLinear, scaleOrdinal } from "@visx/scale";
 import { Bar } from "@visx/shape";
+import { useChartWidth } from "./chart-width";
 import { shownCategories, valueDomainTop, valueTicks } from "./axes";
 import { ChartTable, useShownAsTable } from "./chart-view";
 import { ChartTooltip, type TooltipContent, type TooltipLook } from "./ChartTooltip";
@@ -55,7 +55,7 @@ const margin = { top: 10, right: 20, bottom: 24, left: 44 };
 /** Vertical bars with square corners, one category per row, filling its panel's width. */
 export function BarChart<Row>(props: BarChartProps<Row>) {
   const { rows, series, height, layout = "grouped", categoryGap = 0.1 } = props;
-  const { parentRef, width } = useParentSize({ debounceTime: 50 });
+  const { parentRef, width } = useChartWidth();
   const points = usePointFocus(rows.length);
   const asTable = useShownAsTable();
   const plotWidth = Math.max(0, width - margin.left - margin.right);

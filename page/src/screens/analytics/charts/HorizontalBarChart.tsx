@@ -1,6 +1,5 @@
 import { AxisBottom, AxisLeft } from "@visx/axis";
 import { Group } from "@visx/group";
-import { useParentSize } from "@visx/responsive";
 import { readableText } from "../../../frame/kit/readable-color";
 import { scaleBand, scaleLinear } from "@visx/scale";
 import { Bar } from "@visx/shape";
@@ -9,6 +8,7 @@ import { PointTable, type TickLook } from "./BarChart";
 import { useShownAsTable } from "./chart-view";
 import { ChartTooltip, type TooltipContent, type TooltipLook } from "./ChartTooltip";
 import { focusRing, pointLabel, usePointFocus } from "./usePointFocus";
+import { useChartWidth } from "./chart-width";
 
 export interface HorizontalBarChartProps<Row> {
   label: string;
@@ -31,7 +31,7 @@ const margin = { top: 10, right: 20, bottom: 24, left: 20 };
 /** Horizontal bars, one row each, the names on the left, values along the bottom. */
 export function HorizontalBarChart<Row>(props: HorizontalBarChartProps<Row>) {
   const { rows, height, categoryWidth } = props;
-  const { parentRef, width } = useParentSize({ debounceTime: 50 });
+  const { parentRef, width } = useChartWidth();
   const points = usePointFocus(rows.length);
   const asTable = useShownAsTable();
   const left = margin.left + categoryWidth;

@@ -1,10 +1,11 @@
 import { AxisBottom, AxisLeft } from "@visx/axis";
 import { curveMonotoneX } from "@visx/curve";
 import { Group } from "@visx/group";
-import { useParentSize } from "@visx/responsive";
 import { readableText } from "../../../frame/kit/readable-color";
+import { useGrowingCount } from "../../../frame/useGrowingCount";
 import { scaleLinear, scalePoint } from "@visx/scale";
 import { AreaStack } from "@visx/shape";
+import { useChartWidth } from "./chart-width";
 import { shownCategories, valueDomainTop, valueTicks } from "./axes";
 import { ChartLegend, type TickLook } from "./BarChart";
 import { ChartTable, useShownAsTable } from "./chart-view";
@@ -39,8 +40,11 @@ const margin = { top: 10, right: 20, bottom: 24, left: 44 };
 /** Stacked areas with smooth (monotone) curves, each filled at 0.6 opacity and outlined in its colour. */
 export function StackedAreaChart<Row extends Record<string, unknown>>(props: StackedAreaChartProps<Row>) {
   const { rows, series, height } = props;
-  const { parentRef, width } = useParentSize({ debounceTime: 50 });
+  const { parentRef, width } = useChartWidth();
   const focus = usePointFocus(rows.length);
+  // A point's target per day (about 1,900 over five years): the areas show at once, the targets
+  // follow over the next frames, so no single frame draws them all.
+  const targets = useGrowingCount(width > 0 ? rows.length : 0, 200, 400);
   const asTable = useShownAsTable();
   const plotWidth = Math.max(0, width - margin.left - margin.right);
   const plotHeight = height - margin.top - margin.bottom;
@@ -81,7 +85,7 @@ export function StackedAreaChart<Row extends Record<string, unknown>>(props: Sta
                   ))
                 }
               </AreaStack>
-              {rows.map((row, i) => (
+              {rows.slice(0, targets).map((row, i) => (
                 <rect key={i} x={rows.length === 1 ? 0 : (x(i) ?? 0) - step / 2} y={0} width={step} height={plotHeight} fill="transparent" data-category={props.category(row)}
                   role="img" aria-label={pointLabel(props.category(row), series.map((s) => ({ label: s.label, value: String(valueOf(row, s.key)) })))}
                   className="outline-none" {...focusRing(focus.focused === i)} {...focus.point(i)} />
