@@ -38,7 +38,15 @@ interface SharedQuery {
   error?: unknown;
   listeners: Set<() => void>;
   subscription?: { unsubscribe(): void };
+  release?: ReturnType<typeof setTimeout>;
 }
+
+/**
+ * How long a shared query outlives its last holder. A screen that replaces another subscribes only
+ * after the old one has let go; released at once, its first answer would vanish under it (the
+ * screen drawn empty for a moment, a restored scroll position lost with it).
+ */
+export const sharedReleaseMs = 1000;
 
 const sharedQueries = new Map<() => Promise<unknown>, SharedQuery>();
 
@@ -52,6 +60,8 @@ function sharedQuery(query: () => Promise<unknown>): SharedQuery {
 }
 
 function subscribeShared(query: () => Promise<unknown>, entry: SharedQuery, listener: () => void): () => void {
+  clearTimeout(entry.release);
+  entry.release = undefined;
   entry.listeners.add(listener);
   if (!entry.subscription) {
     const notify = () => entry.listeners.forEach((l) => l());
@@ -68,12 +78,16 @@ function subscribeShared(query: () => Promise<unknown>, entry: SharedQuery, list
   }
   return () => {
     entry.listeners.delete(listener);
-    if (entry.listeners.size > 0) return;
-    entry.subscription?.unsubscribe();
-    entry.subscription = undefined;
-    // A later holder must not start from a result nobody kept up to date.
-    entry.result = pending;
-    entry.error = undefined;
+    if (entry.listeners.size > 0 || entry.release !== undefined) return;
+    entry.release = setTimeout(() => {
+      entry.release = undefined;
+      if (entry.listeners.size > 0) return;
+      entry.subscription?.unsubscribe();
+      entry.subscription = undefined;
+      // A later holder must not start from a result nobody kept up to date.
+      entry.result = pending;
+      entry.error = undefined;
+    }, sharedReleaseMs);
   };
 }
 
