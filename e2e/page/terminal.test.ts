@@ -121,6 +121,21 @@ describe("the terminal", () => {
     expect(await isOpen()).toBe(true);
   });
 
+  it("keeps every row of a listing longer than a thousand rows in the scroll-back", async () => {
+    await openPage("/dashboard", Array.from({ length: 1_200 }, (_, i) => task(i + 1, { title: `Row ${i + 1}` })));
+    await openWith("Control+k");
+    await run("tasks");
+    expect(await screen()).toContainEqual("  1200 task(s)");
+    // Page by page up to the top of the scroll-back: the banner, the command and the listing's first rows
+    // (the companion, shared by these tests, may already hold a task #1 of its own).
+    await expect
+      .poll(async () => {
+        for (let i = 0; i < 10; i++) await view.page.keyboard.press("Shift+PageUp");
+        return (await screen()).slice(0, 10).join("\n");
+      }, drawn)
+      .toMatch(/Type help for commands[^]*\$ tasks\n\n {2}ID +Status[^]*\n {2}#1 .+\n {2}#2 +Not Started +medium +Row 2$/);
+  });
+
   it("puts a clicked nav hint after the prompt, and runs it on Enter", async () => {
     await openPage("/dashboard", [task(7, { title: "Seven" })]);
     await view.page.getByRole("button", { name: "Open Terminal (Ctrl+K)" }).click();

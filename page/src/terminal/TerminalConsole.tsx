@@ -11,6 +11,7 @@ import { useSetting, writeSetting } from "../store/settings";
 import type { Project, Stored, Task } from "../store/types";
 import { ConsoleSession } from "./console-session";
 import { blinkCursor } from "./cursor-blink";
+import { keepEveryRow } from "./scrollback";
 
 const theme: ITheme = {
   background: "#0e0e0e",
@@ -73,7 +74,10 @@ export default function TerminalConsole({ onClose, takeEarlyInput }: { onClose()
     terminal.loadAddon(fit);
     terminal.loadAddon(new WebLinksAddon((_event, address) => window.open(address, "_blank", "noopener,noreferrer")));
     const console = new ConsoleSession({
-      write: (text) => terminal.write(text),
+      write: (text) => {
+        keepEveryRow(terminal, text);
+        terminal.write(text);
+      },
       // Screen, scroll-back, then the cursor home.
       clear: () => terminal.write("\x1b[2J\x1b[3J\x1b[H"),
       close: () => latest.current.onClose(),

@@ -39,16 +39,13 @@ interface Command {
   data: TerminalData;
 }
 
-/** Listing rows written between pauses, so a long list never holds input up. */
-const rowsPerChunk = 400;
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
-
 /**
  * Text that came from a record, made safe to print on one line: line breaks and tabs become spaces,
  * and any other control character (a tool may send anything) is replaced, as the console would take
  * it for a command of its own.
  */
-const plain = (text: string) => text.replace(/[\t\n\r]/g, " ").replace(/[\x00-\x1f\x7f-\x9f]/g, "\ufffd");
+const controlCharacter = /[\x00-\x1f\x7f-\x9f]/;
+const plain = (text: string) => (controlCharacter.test(text) ? text.replace(/[\t\n\r]/g, " ").replace(/[\x00-\x1f\x7f-\x9f]/g, "\ufffd") : text);
 
 const red = (text: string) => paint(text, "red");
 const green = (text: string) => paint(text, "green");
@@ -68,7 +65,7 @@ const statusStyles: Partial<Record<TaskStatus, AnsiStyle>> = { done: "green", in
 
 const isOneOf = <T extends string>(values: readonly T[], value: string): value is T => (values as readonly string[]).includes(value);
 
-async function listTasks({ flags, io, data }: Command) {
+function listTasks({ flags, io, data }: Command) {
   if (data.tasks.length === 0) return io.writeLine(paint("No tasks found", "gray"));
   let tasks = data.tasks;
   const status = flags.get("status");
@@ -83,11 +80,15 @@ async function listTasks({ flags, io, data }: Command) {
   io.writeLine("");
   io.writeLine(`  ${ansiStyles.bold}${ansiStyles.white}${pad("ID", 6)} ${pad("Status", 14)} ${pad("Priority", 10)} Title${ansiStyles.reset}`);
   io.writeLine(rule(60));
-  for (let i = 0; i < tasks.length; i++) {
-    if (i > 0 && i % rowsPerChunk === 0) await nextTask();
-    const task = tasks[i]!;
-    const status = paint(pad(formatStatusLabel(task.status), 14), statusStyles[task.status] ?? "gray");
-    io.writeLine(`  ${paint(`#${pad(task.id, 5)}`, "cyan")} ${status} ${paint(pad(task.priority, 10), "magenta")} ${plain(task.title)}`);
+  // A listing may have tens of thousands of rows and only a few statuses and priorities: their cells are made once.
+  const statusCells = new Map<string, string>();
+  const priorityCells = new Map<string, string>();
+  for (const task of tasks) {
+    let status = statusCells.get(task.status);
+    if (status === undefined) statusCells.set(task.status, (status = paint(pad(formatStatusLabel(task.status), 14), statusStyles[task.status] ?? "gray")));
+    let priority = priorityCells.get(task.priority);
+    if (priority === undefined) priorityCells.set(task.priority, (priority = paint(pad(task.priority, 10), "magenta")));
+    io.writeLine(`  ${ansiStyles.cyan}#${pad(task.id, 5)}${ansiStyles.reset} ${status} ${priority} ${plain(task.title)}`);
   }
   io.writeLine(paint(`  ${tasks.length} task(s)`, "gray"));
 }

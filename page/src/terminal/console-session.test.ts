@@ -1,11 +1,13 @@
 import { Terminal } from "@xterm/headless";
 import { describe, expect, it, vi } from "vitest";
 import { completeTerminalInput } from "./complete";
+import type { Stored, Task } from "../store/types";
+import type { TerminalData } from "./commands";
 import { ConsoleSession, type ConsoleHost } from "./console-session";
 import { historyLimit } from "./history";
 
 /** A console on a headless screen; `screen()` is the text of its lines once everything is drawn. */
-function openConsole(names = { systemName: "ZANDREL_OS", operatorName: "Operator-01" }) {
+function openConsole(names = { systemName: "ZANDREL_OS", operatorName: "Operator-01" }, data: TerminalData = { tasks: [], projects: [] }) {
   const terminal = new Terminal({ cols: 100, rows: 40, allowProposedApi: true });
   const written: string[] = [];
   const host = {
@@ -16,7 +18,7 @@ function openConsole(names = { systemName: "ZANDREL_OS", operatorName: "Operator
     clear: vi.fn(),
     close: vi.fn(),
     navigate: vi.fn(),
-    data: () => ({ tasks: [], projects: [] }),
+    data: () => data,
     names: () => names,
     saveHistory: vi.fn(),
   } satisfies ConsoleHost;
@@ -134,6 +136,18 @@ describe("the console", () => {
     expect(host.close).toHaveBeenCalledOnce();
     expect((await screen()).slice(-6)).toEqual([bare, "", prompt + "nav  settings", "Navigating to settings", "", bare]);
     expect(host.saveHistory).toHaveBeenCalledExactlyOnceWith(["nav  settings"]);
+  });
+
+  it("writes a command's output together with the next prompt, in one piece", async () => {
+    const at = new Date("2026-12-15T09:30:00");
+    const tasks = Array.from({ length: 1_500 }, (_, i) => ({ id: i + 1, title: `Task ${i + 1}`, status: "done", priority: "low", dependencies: [], createdAt: at, updatedAt: at })) as Stored<Task>[];
+    const { type, enter, written, screen } = openConsole(undefined, { tasks, projects: [] });
+    type("tasks");
+    const before = written.length;
+    await enter();
+    // The Enter's line break at once, then the whole listing and the prompt.
+    expect(written.slice(before)).toEqual(["\r\n", expect.stringMatching(/^\r\n {2}\x1b\[1m.*#1500 .*1500 task\(s\)\x1b\[0m\r\n\r\n.*\$ \x1b\[0m$/s)]);
+    expect((await screen()).slice(-4)).toEqual(["  #1500  Done           low        Task 1500", "  1500 task(s)", "", bare]);
   });
 
   it("shows changed names from the next prompt on", async () => {

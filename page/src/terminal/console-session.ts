@@ -27,6 +27,11 @@ export class ConsoleSession {
   /** Input that came while a command ran, for the next prompt. */
   private typedAhead: string[] = [];
   private running = false;
+  /**
+   * What the running command has printed, written together with the next prompt: one write is
+   * parsed and painted once, where a write per line left the widget to draw the rows in many frames.
+   */
+  private output: string[] | undefined;
   private history: string[] = [];
   private historyLoaded = false;
   private position: number | undefined;
@@ -34,8 +39,11 @@ export class ConsoleSession {
 
   constructor(private readonly host: ConsoleHost) {
     this.io = {
-      writeLine: (text) => host.write(`${text}\r\n`),
-      clear: () => host.clear(),
+      writeLine: (text) => this.print(`${text}\r\n`),
+      clear: () => {
+        this.flush();
+        host.clear();
+      },
       close: () => host.close(),
       navigate: (path) => host.navigate(path),
     };
@@ -115,20 +123,38 @@ export class ConsoleSession {
       this.position = undefined;
       this.host.saveHistory(this.history);
       this.running = true;
+      this.output = [];
       try {
         await runTerminalCommand(line, this.io, this.host.data());
       } finally {
         this.running = false;
       }
     }
-    this.host.write("\r\n");
-    this.prompt();
+    const output = this.output ?? [];
+    this.output = undefined;
+    this.host.write(`${output.join("")}\r\n${this.promptText()}`);
     for (const data of this.typedAhead.splice(0)) this.input(data);
   }
 
-  private prompt(): void {
+  private promptText(): string {
     const { systemName, operatorName } = this.host.names();
-    this.host.write(`${paint(systemName, "cyan", "bold")}${paint("@", "gray")}${paint(operatorName, "green")}${paint("$ ", "white")}`);
+    return `${paint(systemName, "cyan", "bold")}${paint("@", "gray")}${paint(operatorName, "green")}${paint("$ ", "white")}`;
+  }
+
+  private prompt(): void {
+    this.host.write(this.promptText());
+  }
+
+  private print(text: string): void {
+    if (this.output) this.output.push(text);
+    else this.host.write(text);
+  }
+
+  /** What a command printed so far, written now: before a clear, which must not take it along. */
+  private flush(): void {
+    if (!this.output?.length) return;
+    this.host.write(this.output.join(""));
+    this.output = [];
   }
 
   /** A new text in place of the line: the old one erased from its end, the new one written, the cursor after it. */
