@@ -691,6 +691,8 @@ describe("layout of the task screens", () => {
     await card(60).click();
     await page.waitForURL(`${server.origin}/tasks/60`);
     await expect.poll(() => page.evaluate(() => scrollY)).toBe(0);
+    // The task's screen is drawn, holding its own live queries, before the way back.
+    await page.locator("section[aria-label='Session Timeline']").waitFor();
     await page.goBack();
     // Back where it was, or as far as the page, drawn anew, now reaches; while it is still being
     // drawn it may briefly be shorter, so the two conditions are awaited together.
