@@ -3,7 +3,7 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { addTask, resetDatabase } from "../test/fixtures";
 import { db } from "./db";
-import { sharedReleaseMs, useSharedLive } from "./live";
+import { useSharedLive } from "./live";
 
 const reads = vi.fn();
 /** One shared query, counting its reads. */
@@ -27,10 +27,7 @@ beforeEach(async () => {
   drawn.length = 0;
   reads.mockClear();
 });
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+afterEach(cleanup);
 
 describe("useSharedLive", () => {
   it("hands its answer to a holder that replaces the last one, without drawing it empty or reading again", async () => {
@@ -47,20 +44,5 @@ describe("useSharedLive", () => {
     expect(drawn.length).toBeGreaterThan(0);
     expect(drawn.every((d) => d === "detail:1")).toBe(true);
     expect(reads.mock.calls.length).toBe(readsBefore);
-  });
-
-  it("lets go of the query once no holder came back in time, and a later holder reads afresh", async () => {
-    await addTask();
-    const first = render(<Holder name="first" />);
-    await settle();
-    first.unmount();
-    await act(() => new Promise<void>((resolve) => setTimeout(resolve, sharedReleaseMs + 50)));
-    // Written while nobody held the query: a holder must not start from the stale answer.
-    await addTask();
-    drawn.length = 0;
-    render(<Holder name="later" />);
-    expect(drawn[0]).toBe("later:pending");
-    await settle();
-    expect(drawn.at(-1)).toBe("later:2");
   });
 });

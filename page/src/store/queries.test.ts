@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { addProject, addSession, addTask, resetDatabase } from "../test/fixtures";
 import { clearActivityLogs, logActivity } from "./activity";
 import { db } from "./db";
-import { useLive, useSharedLive } from "./live";
+import { sharedReleaseMs, useLive, useSharedLive } from "./live";
 import {
   addNotification,
   clearNotifications,
@@ -207,6 +207,7 @@ describe("useSharedLive", () => {
 
     first.unmount();
     second.unmount();
+    await new Promise((resolve) => setTimeout(resolve, sharedReleaseMs + 50));
     await db.sessions.update(session.id, { end: new Date() });
     const later = renderHook(() => useSharedLive(query));
     expect(later.result.current).toEqual({ status: "pending" });

@@ -1,5 +1,6 @@
-import { useState, type FocusEvent, type UIEvent } from "react";
+import { useState } from "react";
 import { Icon } from "../../frame/kit/Icon";
+import { useRowsAsScrolled } from "../../frame/useRowsAsScrolled";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveTasks } from "../../store/queries";
 import type { Id, Stored, Task } from "../../store/types";
@@ -7,32 +8,6 @@ import { linkCandidates, linkTaskToProject, unlinkTaskFromProject } from "./proj
 
 const noTasks: Stored<Task>[] = [];
 const run = (action: Promise<void>) => void action.catch(() => undefined);
-
-/** Rows drawn at first (the boxes show four to six), and how many more each time a box's end comes near. */
-const rowsAtFirst = 30;
-const rowsPerStep = 60;
-/** How close to the last drawn row the focus may come before more are drawn. */
-const rowsAheadOfFocus = 10;
-
-/**
- * How many rows of a scrolling list to draw, and the list's handlers: thousands of rows would cost
- * the screen's first frames for a box that shows a few. Scrolling near the end, or the focus
- * coming near the last drawn row, draws more at once, so walking the rows by keyboard never
- * leaves the box early.
- */
-function useRowsAsScrolled(total: number) {
-  const [drawn, setDrawn] = useState(rowsAtFirst);
-  const drawMore = () => drawn < total && setDrawn(drawn + rowsPerStep);
-  const onScroll = (event: UIEvent<HTMLElement>) => {
-    const box = event.currentTarget;
-    if (box.scrollTop + 2 * box.clientHeight >= box.scrollHeight) drawMore();
-  };
-  const onFocus = (event: FocusEvent<HTMLElement>) => {
-    const row = (event.target as Element).closest("li");
-    if (row && [...event.currentTarget.children].indexOf(row) >= drawn - rowsAheadOfFocus) drawMore();
-  };
-  return { drawn: Math.min(drawn, total), handlers: { onScroll, onFocus } };
-}
 
 /** Links existing tasks to the project, and lists the linked ones with a way to unlink each. */
 export function ProjectTaskLinker({ projectId, projectTasks }: { projectId: Id; projectTasks: readonly Stored<Task>[] }) {

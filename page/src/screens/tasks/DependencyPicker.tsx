@@ -1,6 +1,7 @@
-import { memo, useCallback, useDeferredValue, useMemo, useState, type FocusEvent, type UIEvent } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useState } from "react";
 import { Icon } from "../../frame/kit/Icon";
 import { cn } from "../../frame/kit/cn";
+import { useRowsAsScrolled } from "../../frame/useRowsAsScrolled";
 import { primaryText } from "../../frame/kit/readable-color";
 import { useSharedLive, valueOr } from "../../store/live";
 import { liveTasks } from "../../store/queries";
@@ -68,35 +69,15 @@ export const DependencyPicker = memo(function DependencyPicker({ selected, onCha
   );
 });
 
-/** Rows drawn at first (the box shows about five), and how many more each time its end comes near. */
-const rowsAtFirst = 30;
-const rowsPerStep = 60;
-
-/** How close to the last drawn row the focus may come before more are drawn. */
-const rowsAheadOfFocus = 10;
-
-/**
- * The candidates, drawn as the box is scrolled: thousands of rows would cost the screen's first
- * frames for a box that shows five. The focus moving near the last drawn row draws more at once,
- * before the next key, so walking the rows by keyboard never leaves the box early.
- */
+/** The candidates, drawn as the box is scrolled or walked by keyboard. */
 const PickerList = memo(function PickerList({ listed, selected, toggle }: { listed: Stored<Task>[]; selected: readonly Id[]; toggle(id: Id): void }) {
-  const [drawn, setDrawn] = useState(rowsAtFirst);
-  const drawMore = () => drawn < listed.length && setDrawn(drawn + rowsPerStep);
-  const drawMoreNearEnd = (event: UIEvent<HTMLUListElement>) => {
-    const box = event.currentTarget;
-    if (box.scrollTop + 2 * box.clientHeight >= box.scrollHeight) drawMore();
-  };
-  const drawMoreAheadOfFocus = (event: FocusEvent<HTMLUListElement>) => {
-    const row = (event.target as Element).closest("li");
-    if (row && [...event.currentTarget.children].indexOf(row) >= drawn - rowsAheadOfFocus) drawMore();
-  };
+  const rows = useRowsAsScrolled(listed.length);
   return (
-    <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on" onScroll={drawMoreNearEnd} onFocus={drawMoreAheadOfFocus}>
+    <ul className="max-h-48 overflow-y-auto border" aria-label="Tasks to depend on" {...rows.handlers}>
       {listed.length === 0 ? (
         <li className="p-3 text-xs text-muted-foreground">No tasks available</li>
       ) : (
-        listed.slice(0, drawn).map((task) => <PickerRow key={task.id} task={task} isSelected={selected.includes(task.id)} toggle={toggle} />)
+        listed.slice(0, rows.drawn).map((task) => <PickerRow key={task.id} task={task} isSelected={selected.includes(task.id)} toggle={toggle} />)
       )}
     </ul>
   );
