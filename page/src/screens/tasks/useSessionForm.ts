@@ -25,7 +25,9 @@ function initialForm(original?: Stored<Session>): SessionForm {
 
 /**
  * The text of a session dialog, read and checked against the rules at every keystroke: the task's
- * other sessions come from a live query, so a change made elsewhere meanwhile is seen.
+ * other sessions come from a live query, so a change made elsewhere meanwhile is seen. Until they
+ * have been read the times are checked on their own: the write checks them against the stored
+ * sessions in any case, so "Save" (and Enter) never waits for the read.
  */
 export function useSessionForm(taskId: Id, original?: Stored<Session>): SessionFormState {
   const [form, setForm] = useState(() => initialForm(original));
@@ -45,7 +47,7 @@ export function useSessionForm(taskId: Id, original?: Stored<Session>): SessionF
       setRefused({});
     },
     shown,
-    span: sessions.status === "ready" && !hasErrors(errors) ? read.span : undefined,
+    span: hasErrors(errors) ? undefined : read.span,
     refusedWith(errors) {
       setRefused(errors);
       setTouched((before) => new Set([...before, ...Object.keys(errors)]));
