@@ -42,11 +42,13 @@ interface SharedQuery {
 }
 
 /**
- * How long a shared query outlives its last holder. A screen that replaces another subscribes only
- * after the old one has let go; released at once, its first answer would vanish under it (the
- * screen drawn empty for a moment, a restored scroll position lost with it).
+ * How long a shared query outlives its last holder: until the task after it, which is enough for a
+ * screen that replaces another in one commit. The new screen subscribes only after the old one has
+ * let go; released at once, its first answer would vanish under it (the screen drawn empty for a
+ * moment, a restored scroll position lost with it). Kept a second, page loads of the dashboard
+ * took a second longer in some runs.
  */
-export const sharedReleaseMs = 1000;
+export const sharedReleaseMs = 0;
 
 const sharedQueries = new Map<() => Promise<unknown>, SharedQuery>();
 
