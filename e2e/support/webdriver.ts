@@ -50,12 +50,20 @@ export class WebDriverSession {
   }
   /** Clicks like a user, once the element has stopped moving (the frame settles its layout after loading). */
   async clickSettled(selector: string) {
-    // Settled: present, and in the same place across two painted frames.
+    // Settled: present, and in the same place over a quarter of a second of painted frames. A screen
+    // shows before all of its sections have read their data, and a section that arrives moves what
+    // is below it.
     const settled = `
       const done = arguments[arguments.length - 1];
       const place = () => JSON.stringify(document.querySelector(arguments[0])?.getBoundingClientRect() ?? null);
       const before = place();
-      requestAnimationFrame(() => requestAnimationFrame(() => done(before !== "null" && place() === before ? true : null)));`;
+      const until = performance.now() + 250;
+      const frame = () => {
+        if (before === "null" || place() !== before) return done(null);
+        if (performance.now() >= until) return done(true);
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);`;
     await waitUntil(() => this.executeAsync<true | null>(settled, selector).then((still) => still ?? undefined), `${selector} to settle`);
     await this.click(await this.element(selector));
   }
